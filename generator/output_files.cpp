@@ -1,1 +1,70 @@
-// (in progress)
+#include "output_files.hpp"
+
+#include "recio/recio.hpp"
+
+namespace zarev {
+namespace {
+
+using recio::FormatDescription;
+using recio::OutputValue;
+using recio::parseFormat;
+
+// "zarevn.out"
+constexpr FormatDescription ZAREVN_COUNT = parseFormat("('    8')");
+constexpr FormatDescription ZAREVN_FLAGS =
+    parseFormat("('    1    1    1    1    1    1    1    1')");
+constexpr FormatDescription ZAREVN_ATOM = parseFormat("(3D20.10,I5)");
+
+// "f01"
+constexpr FormatDescription F01_HEADER =
+    parseFormat("('| Z ||NEQ||   X    ||   Y    ||   Z    |')");
+constexpr FormatDescription F01_ATOM = parseFormat("(2X,I3,1X,I4,3(F10.5))");
+constexpr FormatDescription F01_RULE =
+    parseFormat("('---------------------------------------------')");
+constexpr FormatDescription F01_TEMPLATE_HEADER =
+    parseFormat("('|NEQ||  CHG   ||U/D||   RD   ||   VD   |    1')");
+constexpr FormatDescription F01_TEMPLATE_SETTINGS[] = {
+    parseFormat("('    0     Unit     (0:angstrom  1:atomic)')"),
+    parseFormat("('    0     Spin     (0:non-spin  1:spin  )')"),
+    parseFormat("('    0     M.P.     (0:No        1:Yes   )')"),
+    parseFormat("('20000     Sample Point ( <100000, =0 autoset )')"),
+};
+
+void connect(int number, const char* name) {
+  recio::runOperation(
+      [&] { recio::connectFile(number, name, "unknown", "sequential", "formatted"); });
+}
+
+void writeLine(int connection, const FormatDescription& format,
+               std::initializer_list<OutputValue> values = {}) {
+  recio::runOperation(
+      [&] { recio::writeFormatted(recio::prepareWrite(connection), format, values); });
+}
+
+}  // namespace
+
+void connectOutputFiles() {
+  connect(ZAREVN_OUT, "zarevn.out");
+  connect(F01, "f01");
+}
+
+void writeOutputFiles(const AtomTable& table) {
+  writeLine(ZAREVN_OUT, ZAREVN_COUNT);
+  writeLine(ZAREVN_OUT, ZAREVN_FLAGS);
+  writeLine(ZAREVN_OUT, ZAREVN_FLAGS);
+  for (const AtomRow& atom : table) {
+    writeLine(ZAREVN_OUT, ZAREVN_ATOM, {atom.bohr.x, atom.bohr.y, atom.bohr.z, atom.neq});
+  }
+
+  writeLine(F01, F01_HEADER);
+  for (const AtomRow& atom : table) {
+    writeLine(F01, F01_ATOM,
+              {atom.atomicNumber, atom.neq, atom.angstrom.x, atom.angstrom.y, atom.angstrom.z});
+  }
+  writeLine(F01, F01_RULE);
+  writeLine(F01, F01_TEMPLATE_HEADER);
+  writeLine(F01, F01_RULE);
+  for (const FormatDescription& setting : F01_TEMPLATE_SETTINGS) writeLine(F01, setting);
+}
+
+}  // namespace zarev

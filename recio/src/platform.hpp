@@ -25,6 +25,10 @@ struct Transfer {
 // canonical mode) rather than CR LF.
 extern const bool CONSOLE_LINE_END_IS_LF;
 
+// The system's codes for a name that is too long and an invalid argument.
+extern const int NAME_TOO_LONG_ERROR;
+extern const int INVALID_ARGUMENT_ERROR;
+
 Handle standardInput() noexcept;
 Handle standardOutput() noexcept;
 

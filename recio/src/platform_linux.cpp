@@ -37,6 +37,8 @@ int moveAboveStandard(int descriptor) {
 }  // namespace
 
 const bool CONSOLE_LINE_END_IS_LF = true;
+const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
+const int INVALID_ARGUMENT_ERROR = EINVAL;
 
 Handle standardInput() noexcept { return STDIN_FILENO; }
 Handle standardOutput() noexcept { return STDOUT_FILENO; }

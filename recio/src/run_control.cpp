@@ -1,1 +1,140 @@
-// (in progress)
+#include "recio/run_control.hpp"
+
+#include <cstring>
+
+#include "byte_stream.hpp"
+#include "platform.hpp"
+#include "recio/console_output.hpp"
+#include "recio/record_files.hpp"
+#include "run_status.hpp"
+
+namespace recio {
+namespace detail {
+
+std::atomic<bool> inOperation{false};
+std::atomic<bool> interruptPending{false};
+std::atomic<bool> terminating{false};
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::size_t REPORT_LINE_LIMIT = 256;
+constexpr std::size_t COLLECTION_LIMIT = 1023;
+constexpr char LINE_END[] = {'\r', '\n'};
+
+// Thrown to abandon the run: unwinds to the program entry.
+struct RunAbandoned {};
+
+enum class ReportMode { console, messageBox };
+
+// Where reports go: standard output, or, when the very first report write
+// finds standard output invalid, a message for the rest of the run.
+struct ReportChannel {
+  ReportMode mode = ReportMode::console;
+  bool reportAttempted = false;
+  char collection[COLLECTION_LIMIT];
+  std::size_t collected = 0;
+};
+
+ReportChannel reportChannel;
+int reportCount = 0;
+
+void collect(const char* piece, std::size_t size) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < size; ++i) kept += piece[i] != '\r';
+  if (reportChannel.collected + kept > COLLECTION_LIMIT) return;  // the piece is dropped
+  for (std::size_t i = 0; i < size; ++i) {
+    if (piece[i] != '\r') reportChannel.collection[reportChannel.collected++] = piece[i];
+  }
+}
+
+void deliver(const char* piece, std::size_t size) {
+  if (reportChannel.mode == ReportMode::messageBox) {
+    collect(piece, size);
+    return;
+  }
+  detail::StreamState state;
+  detail::writeAll(platform::standardOutput(), piece, size, state);
+  bool invalidHandle = state.status == detail::StreamStatus::systemError &&
+                       platform::isBadHandleError(state.error);
+  bool firstAttempt = !reportChannel.reportAttempted;
+  reportChannel.reportAttempted = true;
+  if (invalidHandle && firstAttempt) {
+    reportChannel.mode = ReportMode::messageBox;
+    reportChannel.collected = 0;
+    collect(piece, size);
+  }
+  // Any other failure loses the piece; the run ends all the same.
+}
+
+void report(const RuntimeError& error) noexcept {
+  flushConsoleOutput();
+  char line[REPORT_LINE_LIMIT];
+  std::size_t length = error.composeReport(line, sizeof line);
+  if (reportChannel.mode == ReportMode::messageBox) reportChannel.collected = 0;
+  deliver(line, length);
+  deliver(LINE_END, sizeof LINE_END);
+  if (reportChannel.mode == ReportMode::messageBox) {
+    platform::showMessage(reportChannel.collection, reportChannel.collected);
+    reportChannel.collected = 0;
+  }
+  detail::terminating = true;
+  ++reportCount;
+}
+
+void onInterrupt() {
+  if (detail::inOperation.load()) detail::interruptPending.store(true);
+}
+
+// Completes and closes the console streams and every connection, each on
+// its own: a failure is reported and the step goes on.
+void endOfRunStep() {
+  // Standard input: nothing to do.
+  try {
+    consoleOutput().writeOut();
+  } catch (const RuntimeError& error) {
+    report(error);
+  }
+  completeConnections(report);
+}
+
+}  // namespace
+
+void detail::runOperation(void (*call)(void*), void* context) {
+  inOperation = true;
+  try {
+    call(context);
+  } catch (const RuntimeError& error) {
+    report(error);
+  } catch (const OperationInterrupted&) {
+    // A waiting read gave way to an interrupt: reported below.
+  }
+  if (interruptPending) {
+    report(RuntimeError("KO-05"));
+    throw RunAbandoned{};
+  }
+  if (terminating) throw RunAbandoned{};
+  inOperation = false;
+}
+
+ConsoleInput& standardInput() {
+  static ConsoleInput reader(0);
+  return reader;
+}
+
+int runProgram(void (*mainRoutine)()) {
+  platform::setFloatingPointEnvironment();
+  platform::installInterruptHandler(onInterrupt);
+  try {
+    mainRoutine();
+  } catch (const RunAbandoned&) {
+  } catch (const RuntimeError& error) {
+    report(error);
+  }
+  detail::terminating = true;
+  endOfRunStep();
+  return reportCount == 0 ? EXIT_NORMAL : EXIT_REPORTED;
+}
+
+}  // namespace recio

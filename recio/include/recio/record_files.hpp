@@ -1,0 +1,32 @@
+// Record files: numbered connections to sequential text files. Each record
+// becomes one line ending in CR LF; the first record of a file cuts off
+// whatever the file held beyond it; the rest is buffered and completed in
+// the end-of-run step.
+#pragma once
+
+#include <cstddef>
+
+#include "recio/errors.hpp"
+#include "recio/format.hpp"
+
+namespace recio {
+
+inline constexpr std::size_t RECL = 1024;            // longest record, in characters
+inline constexpr std::size_t BLOCKSIZE = 16384;      // a disk file's stream buffer
+inline constexpr std::size_t SMALL_BLOCKSIZE = 128;  // the buffer when memory is short
+
+// Connects a file (STATUS "unknown", ACCESS "sequential", FORM "formatted"
+// are the values this library knows). Raises RuntimeError on failure.
+void connectFile(int number, const char* file, const char* status, const char* access,
+                 const char* form);
+
+// Makes connection number ready for a formatted write: the destination
+// that receives its records. Raises "IO-30" for a read-only file.
+RecordDestination& prepareWrite(int number);
+
+// The end-of-run step for the files: newest connection first, each flushed
+// and closed on its own. Each failure goes to onFailure and the step goes
+// on with the next connection.
+void completeConnections(void (*onFailure)(const RuntimeError&));
+
+}  // namespace recio
