@@ -81,6 +81,8 @@ struct FormatItem {
   std::uint16_t textStart = 0;
   std::uint16_t textLength = 0;
   std::uint16_t partner = 0;
+
+  friend constexpr bool operator==(const FormatItem&, const FormatItem&) = default;
 };
 
 // A parsed format: its items in written order, a group as a groupStart and
@@ -92,6 +94,8 @@ struct FormatDescription {
   std::uint16_t itemCount = 0;
   std::uint16_t textLength = 0;
   std::uint16_t reversionIndex = 0;
+
+  friend constexpr bool operator==(const FormatDescription&, const FormatDescription&) = default;
 };
 
 // Why a format text was refused.
