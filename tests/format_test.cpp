@@ -1,0 +1,425 @@
+#include "recio/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recio/errors.hpp"
+
+namespace {
+
+using recio::FormatDescription;
+using recio::FormatItemKind;
+using recio::FormatSyntax;
+using recio::OutputValue;
+using recio::parseFormat;
+using recio::tryParseFormat;
+
+// ---------------------------------------------------------------------------
+// Formats read while compiling.
+
+constexpr FormatDescription ATOM_BOHR = parseFormat("(3D20.10,I5)");
+static_assert(ATOM_BOHR.itemCount == 2);
+static_assert(ATOM_BOHR.items[0].kind == FormatItemKind::exponentField);
+static_assert(ATOM_BOHR.items[0].count == 3 && ATOM_BOHR.items[0].width == 20 &&
+              ATOM_BOHR.items[0].digits == 10);
+static_assert(ATOM_BOHR.items[1].kind == FormatItemKind::integerField);
+static_assert(ATOM_BOHR.items[1].count == 1 && ATOM_BOHR.items[1].width == 5 &&
+              ATOM_BOHR.items[1].digits == 1);  // Iw is Iw.1
+static_assert(ATOM_BOHR.reversionIndex == 0);
+
+constexpr FormatDescription ATOM_ANGSTROM = parseFormat("(2X,I3,1X,I4,3(F10.5))");
+static_assert(ATOM_ANGSTROM.itemCount == 7);
+static_assert(ATOM_ANGSTROM.items[0].kind == FormatItemKind::skip && ATOM_ANGSTROM.items[0].count == 2);
+static_assert(ATOM_ANGSTROM.items[4].kind == FormatItemKind::groupStart);
+static_assert(ATOM_ANGSTROM.items[4].count == 3 && ATOM_ANGSTROM.items[4].partner == 6);
+static_assert(ATOM_ANGSTROM.items[5].kind == FormatItemKind::fixedField);
+static_assert(ATOM_ANGSTROM.items[6].kind == FormatItemKind::groupEnd &&
+              ATOM_ANGSTROM.items[6].partner == 4);
+static_assert(ATOM_ANGSTROM.reversionIndex == 4);
+
+// The reversion point is the last top-level group, never a group inside it.
+constexpr FormatDescription NESTED = parseFormat("(2(I1),'-',2(I2,(I3)),'e')");
+static_assert(NESTED.reversionIndex == 4);
+static_assert(NESTED.items[4].kind == FormatItemKind::groupStart && NESTED.items[4].partner == 9);
+static_assert(NESTED.items[6].kind == FormatItemKind::groupStart && NESTED.items[6].count == 1);
+
+constexpr FormatDescription APOSTROPHES = parseFormat("('it''s',\"say \"\"hi\"\"\")");
+static_assert(APOSTROPHES.itemCount == 2 && APOSTROPHES.textLength == 12);
+static_assert(std::string_view(APOSTROPHES.text.data(), APOSTROPHES.textLength) == "it'ssay \"hi\"");
+
+// ---------------------------------------------------------------------------
+// Reading format texts.
+
+struct SyntaxCase {
+  const char* text;
+  FormatSyntax expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const SyntaxCase& c) { return out << c.text; }
+
+class RejectedFormat : public testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(RejectedFormat, IsRefusedWithItsFault) {
+  EXPECT_EQ(tryParseFormat(GetParam().text).syntax, GetParam().expected);
+}
+
+// prefix, then piece times over, then suffix.
+std::string repeated(std::string_view prefix, std::string_view piece, std::size_t times,
+                     std::string_view suffix) {
+  std::string text(prefix);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  text += suffix;
+  return text;
+}
+
+const std::string TOO_MANY_ITEMS = repeated("(", "1X,", 32, "1X)");
+const std::string TOO_MUCH_TEXT = repeated("('", "a", recio::MAX_FORMAT_TEXT + 1, "')");
+const std::string TOO_DEEP = repeated("", "(", 10, "I1))))))))))");
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RejectedFormat,
+    testing::Values(SyntaxCase{"", FormatSyntax::missingOpeningParenthesis},
+                    SyntaxCase{"I5", FormatSyntax::missingOpeningParenthesis},
+                    SyntaxCase{"(I5", FormatSyntax::unbalancedParentheses},
+                    SyntaxCase{"(2(I5)", FormatSyntax::unbalancedParentheses},
+                    SyntaxCase{"(I5,", FormatSyntax::unbalancedParentheses},
+                    SyntaxCase{"(I5))", FormatSyntax::textAfterFormat},
+                    SyntaxCase{"(I5) x", FormatSyntax::textAfterFormat},
+                    SyntaxCase{"(Q5)", FormatSyntax::unknownDescriptor},
+                    SyntaxCase{"(E10.3)", FormatSyntax::unknownDescriptor},
+                    SyntaxCase{"(3)", FormatSyntax::unknownDescriptor},
+                    SyntaxCase{"(X)", FormatSyntax::missingCount},
+                    SyntaxCase{"(I)", FormatSyntax::missingWidth},
+                    SyntaxCase{"(F.5)", FormatSyntax::missingWidth},
+                    SyntaxCase{"(F10)", FormatSyntax::missingDigits},
+                    SyntaxCase{"(D20.)", FormatSyntax::missingDigits},
+                    SyntaxCase{"(I5.)", FormatSyntax::missingDigits},
+                    SyntaxCase{"(0X)", FormatSyntax::zeroCount},
+                    SyntaxCase{"(0/)", FormatSyntax::zeroCount},
+                    SyntaxCase{"(0I5)", FormatSyntax::zeroCount},
+                    SyntaxCase{"(0(I5))", FormatSyntax::zeroCount},
+                    SyntaxCase{"(I0)", FormatSyntax::zeroWidth},
+                    SyntaxCase{"(F0.0)", FormatSyntax::zeroWidth},
+                    SyntaxCase{"(I256)", FormatSyntax::numberTooLarge},
+                    SyntaxCase{"(F10.256)", FormatSyntax::numberTooLarge},
+                    SyntaxCase{"(4294967296X)", FormatSyntax::numberTooLarge},
+                    SyntaxCase{"(99999999999999999999999(I1))", FormatSyntax::numberTooLarge},
+                    SyntaxCase{"(I3.4)", FormatSyntax::minimumOverWidth},
+                    SyntaxCase{"(2'ab')", FormatSyntax::repeatNotAllowed},
+                    SyntaxCase{"(2\\)", FormatSyntax::repeatNotAllowed},
+                    SyntaxCase{"('abc)", FormatSyntax::unterminatedLiteral},
+                    SyntaxCase{"('abc'')", FormatSyntax::unterminatedLiteral},
+                    SyntaxCase{"(\"abc')", FormatSyntax::unterminatedLiteral},
+                    SyntaxCase{"(I5 I5)", FormatSyntax::missingComma},
+                    SyntaxCase{"('a'3X)", FormatSyntax::missingComma},
+                    SyntaxCase{"(2(I1)I2)", FormatSyntax::missingComma},
+                    SyntaxCase{"(I5,,I5)", FormatSyntax::misplacedComma},
+                    SyntaxCase{"(,I5)", FormatSyntax::misplacedComma},
+                    SyntaxCase{"(I5,)", FormatSyntax::misplacedComma},
+                    SyntaxCase{"(/,)", FormatSyntax::misplacedComma},
+                    SyntaxCase{"(,)", FormatSyntax::misplacedComma},
+                    SyntaxCase{"(2())", FormatSyntax::emptyGroup},
+                    SyntaxCase{"(I5,())", FormatSyntax::emptyGroup},
+                    SyntaxCase{TOO_MANY_ITEMS.c_str(), FormatSyntax::tooManyItems},
+                    SyntaxCase{TOO_MUCH_TEXT.c_str(), FormatSyntax::tooMuchText},
+                    SyntaxCase{TOO_DEEP.c_str(), FormatSyntax::groupsTooDeep}));
+
+TEST(FormatText, FaultOffsetPointsAtTheOffendingPlace) {
+  EXPECT_EQ(tryParseFormat("(I5 I5)").offset, 4u);
+  EXPECT_EQ(tryParseFormat("(I5,,I5)").offset, 4u);
+  EXPECT_EQ(tryParseFormat("(1X,Q5)").offset, 4u);
+  EXPECT_EQ(tryParseFormat("(1X,'abc").offset, 8u);
+}
+
+TEST(FormatText, CapacitiesAreUsableToTheLastPlace) {
+  EXPECT_EQ(tryParseFormat(repeated("(", "1X,", 31, "1X)")).syntax, FormatSyntax::ok);
+  EXPECT_EQ(tryParseFormat(repeated("('", "a", recio::MAX_FORMAT_TEXT, "')")).syntax,
+            FormatSyntax::ok);
+  EXPECT_EQ(tryParseFormat(repeated("", "(", 9, "I1)))))))))")).syntax, FormatSyntax::ok);
+  EXPECT_EQ(tryParseFormat("(4294967295X)").description.items[0].count, 4294967295u);
+  EXPECT_EQ(tryParseFormat("(I255.255)").description.items[0].digits, 255u);
+}
+
+// Spellings that the notation allows read exactly as the plain one.
+struct SpellingCase {
+  const char* variant;
+  const char* plain;
+};
+
+std::ostream& operator<<(std::ostream& out, const SpellingCase& c) { return out << c.variant; }
+
+class EquivalentSpelling : public testing::TestWithParam<SpellingCase> {};
+
+TEST_P(EquivalentSpelling, ReadsAsThePlainForm) {
+  recio::FormatParse variant = tryParseFormat(GetParam().variant);
+  recio::FormatParse plain = tryParseFormat(GetParam().plain);
+  ASSERT_EQ(variant.syntax, FormatSyntax::ok);
+  ASSERT_EQ(plain.syntax, FormatSyntax::ok);
+  EXPECT_TRUE(variant.description == plain.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, EquivalentSpelling,
+    testing::Values(SpellingCase{"  ( 3D20.10 , I5 )  ", "(3D20.10,I5)"},
+                    SpellingCase{"(3 D 2 0 . 1 0,I 5)", "(3D20.10,I5)"},
+                    SpellingCase{"(3d20.10,i5,2x,f10.5)", "(3D20.10,I5,2X,F10.5)"},
+                    SpellingCase{"('abc'/)", "('abc',/)"},
+                    SpellingCase{"(I5/I5)", "(I5,/,I5)"},
+                    SpellingCase{"(2/'a')", "(2/,'a')"},
+                    SpellingCase{"(/3X,'abc'\\)", "(/,3X,'abc',\\)"},
+                    SpellingCase{"('a'\\/)", "('a',\\,/)"},
+                    SpellingCase{"(\"it's\")", "('it''s')"}));
+
+TEST(FormatText, BlanksInsideLiteralTextAreKept) {
+  FormatDescription spaced = parseFormat("(' a  b ')");
+  EXPECT_EQ(std::string_view(spaced.text.data(), spaced.textLength), " a  b ");
+}
+
+// ---------------------------------------------------------------------------
+// Whole writes.
+
+struct Record {
+  std::string characters;
+  bool held = false;
+  bool operator==(const Record&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Record& record) {
+  return out << '"' << record.characters << '"' << (record.held ? " held" : "");
+}
+
+// Keeps every record handed on. The buffer starts filled with '#', so a
+// character that the write did not put there shows in a record.
+class RecordingDestination final : public recio::RecordDestination {
+ public:
+  explicit RecordingDestination(std::size_t recordLimit = 1024) : buffer(recordLimit, '#') {}
+
+  std::span<char> recordBuffer() override { return buffer; }
+  void writeRecord(const char* characters, std::size_t length, bool held) override {
+    records.push_back({std::string(characters, length), held});
+  }
+
+  std::string bufferText() const { return std::string(buffer.begin(), buffer.end()); }
+
+  std::vector<char> buffer;
+  std::vector<Record> records;
+};
+
+Record line(std::string characters) { return {std::move(characters), false}; }
+Record heldLine(std::string characters) { return {std::move(characters), true}; }
+
+struct WriteCase {
+  const char* name;
+  FormatDescription format;
+  std::vector<OutputValue> values;
+  std::vector<Record> expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const WriteCase& c) { return out << c.name; }
+
+class WholeWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WholeWrite, HandsOnTheExpectedRecords) {
+  RecordingDestination destination;
+  recio::writeFormatted(destination, GetParam().format, GetParam().values);
+  EXPECT_EQ(destination.records, GetParam().expected);
+}
+
+const std::string STAR_LINE = "     " + std::string(47, '*');
+
+// Records built from literal text, skips, record ends and the hold item.
+INSTANTIATE_TEST_SUITE_P(
+    Layout, WholeWrite,
+    testing::Values(
+        WriteCase{"EmptyLineThenHeldText", parseFormat("(/,3X,'abc',\\)"), {},
+                  {line(""), heldLine("   abc")}},
+        WriteCase{"TrailingRecordEndGivesEmptyLastRecord", parseFormat("('abc',/)"), {},
+                  {line("abc"), line("")}},
+        WriteCase{"LeadingDoubleRecordEnd", parseFormat("(2/,'abc')"), {},
+                  {line(""), line(""), line("abc")}},
+        WriteCase{"SkipBetweenTextsIsBlanks", parseFormat("('ab',3X,'c')"), {},
+                  {line("ab   c")}},
+        WriteCase{"TrailingSkipIsNotPartOfTheRecord", parseFormat("('abc',5X)"), {},
+                  {line("abc")}},
+        WriteCase{"SkipAloneGivesEmptyRecord", parseFormat("(5X)"), {}, {line("")}},
+        WriteCase{"EmptyFormatGivesEmptyRecord", parseFormat("()"), {}, {line("")}},
+        WriteCase{"LiteralOnlyFormatWritesItsTextOnce", parseFormat("('abc')"), {},
+                  {line("abc")}},
+        WriteCase{"HoldIsUsedUpByItsRecord", parseFormat("('a'\\/'b')"), {},
+                  {heldLine("a"), line("b")}},
+        WriteCase{"RepeatedGroupOfText", parseFormat("(2/,5X,47('*'))"), {},
+                  {line(""), line(""), line(STAR_LINE)}},
+        WriteCase{"ApostropheInText", parseFormat("('it''s',1X,\"\"\"hi\"\"\")"), {},
+                  {line("it's \"hi\"")}},
+        WriteCase{"EmptyLiteralAfterSkipMarksTheEnd", parseFormat("(3X,'')"), {},
+                  {line("   ")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Records with integer fields, whose digits are simple.
+INSTANTIATE_TEST_SUITE_P(
+    IntegerFields, WholeWrite,
+    testing::Values(
+        WriteCase{"TextAfterTheLastFieldIsWritten", parseFormat("(I5,' end')"), {7},
+                  {line("    7 end")}},
+        WriteCase{"NoValuesStopsAtTheFirstField", parseFormat("('a',I5,'b')"), {},
+                  {line("a")}},
+        WriteCase{"RecordEndsBetweenFields", parseFormat("(I1,3/,I1)"), {1, 2},
+                  {line("1"), line(""), line(""), line("2")}},
+        WriteCase{"ReversionWithoutGroupRestartsAtTheFirstItem", parseFormat("(I3,'|')"),
+                  {1, 2, 3},
+                  {line("  1|"), line("  2|"), line("  3|")}},
+        WriteCase{"ReversionKeepsTheHold", parseFormat("(I1,\\)"), {1, 2},
+                  {heldLine("1"), heldLine("2")}},
+        WriteCase{"ReversionToGroupWithItsRepeatAndTheItemsAfterIt",
+                  parseFormat("(I2,2(I3,'a'),'z')"), {1, 2, 3, 4, 5, 6},
+                  {line(" 1  2a  3az"), line("  4a  5az"), line("  6a")}},
+        WriteCase{"ReversionToTheLastTopLevelGroup", parseFormat("(2(I1),'-',2(I2,(I3)),'e')"),
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9},
+                  {line("12- 3  4 5  6e"), line(" 7  8 9")}},
+        WriteCase{"ValuesRunOutInsideAGroup", parseFormat("(I2,3(I3),'x')"), {1, 2},
+                  {line(" 1  2")}},
+        WriteCase{"ValuesRunOutInsideARepeatCount", parseFormat("(3I2,'x')"), {1, 2},
+                  {line(" 1 2")}},
+        WriteCase{"MinimumDigits", parseFormat("(I5.3,I3.0)"), {7, 0}, {line("  007   ")}},
+        WriteCase{"IntegerThatDoesNotFitIsAsterisks", parseFormat("(I3,'|')"), {1000},
+                  {line("***|")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Records with the two double fields.
+INSTANTIATE_TEST_SUITE_P(
+    RealFields, WholeWrite,
+    testing::Values(
+        WriteCase{"ExponentLineWithFourValues", parseFormat("(3D20.10,I5)"), {1.0, -1.0, 0.05, 2},
+                  {line("    0.1000000000D+01   -0.1000000000D+01    0.5000000000D-01    2")}},
+        WriteCase{"ExponentLineWithFiveValues", parseFormat("(3D20.10,I5)"),
+                  {1.0, -1.0, 0.05, 2, 123456789.0},
+                  {line("    0.1000000000D+01   -0.1000000000D+01    0.5000000000D-01    2"),
+                   line("    0.1234567890D+09")}},
+        WriteCase{"ExponentLineWithTwoValues", parseFormat("(3D20.10,I5)"), {1.0, 0.0},
+                  {line("    0.1000000000D+01    0.0000000000D+00")}},
+        WriteCase{"FixedLineWithFiveValues", parseFormat("(2X,I3,1X,I4,3(F10.5))"),
+                  {6, 1, 0.5, -0.5, 1234.5},
+                  {line("    6    1   0.50000  -0.500001234.50000")}},
+        WriteCase{"FixedLineWithSevenValues", parseFormat("(2X,I3,1X,I4,3(F10.5))"),
+                  {6, 1, 0.5, -0.5, 1234.5, 0.0, 0.015625},
+                  {line("    6    1   0.50000  -0.500001234.50000"),
+                   line("   0.00000   0.01563")}},
+        WriteCase{"FixedFieldThatDoesNotFitIsAsterisks", parseFormat("(F10.5,'|')"), {10000.0},
+                  {line("**********|")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The program's own formats with the values of a real run (C2H4).
+INSTANTIATE_TEST_SUITE_P(
+    ProgramFormats, WholeWrite,
+    testing::Values(
+        WriteCase{"AtomLineInBohr", parseFormat("(3D20.10,I5)"),
+                  {0.0, -1.755415052, 2.328288769, 2},
+                  {line("    0.0000000000D+00   -0.1755415052D+01    0.2328288769D+01    2")}},
+        WriteCase{"AtomLineInBohrWithNegativeZero", parseFormat("(3D20.10,I5)"),
+                  {0.0, -0.0, -1.265171693, 1},
+                  {line("    0.0000000000D+00    0.0000000000D+00   -0.1265171693D+01    1")}},
+        WriteCase{"AtomLineInAngstrom", parseFormat("(2X,I3,1X,I4,3(F10.5))"),
+                  {1, 2, 0.0, -0.928930, 1.232080},
+                  {line("    1    2   0.00000  -0.92893   1.23208")}},
+        WriteCase{"AtomLineInAngstromWithNegativeZero", parseFormat("(2X,I3,1X,I4,3(F10.5))"),
+                  {6, 1, 0.0, -0.0, -0.6695},
+                  {line("    6    1   0.00000   0.00000  -0.66950")}},
+        WriteCase{"Banner",
+                  parseFormat("(/'*** Program Zarev (pirKel NON-SPIN version)'"
+                              "/'*** for A2B4 type molecule (e. g. C2H4)')"),
+                  {},
+                  {line(""), line("*** Program Zarev (pirKel NON-SPIN version)"),
+                   line("*** for A2B4 type molecule (e. g. C2H4)")}},
+        WriteCase{"Prompt", parseFormat("(/,3X,'Input Distance(angstrom), A - A = ? ',\\)"), {},
+                  {line(""), heldLine("   Input Distance(angstrom), A - A = ? ")}},
+        WriteCase{"ErrorBoxBottom",
+                  parseFormat("('     ***********************************************'/)"), {},
+                  {line(STAR_LINE), line("")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormattedWrite, NothingCarriesOverToTheNextWrite) {
+  RecordingDestination destination;
+  recio::writeFormatted(destination, parseFormat("('abcdef',\\)"), {});
+  recio::writeFormatted(destination, parseFormat("(2X,'g')"), {});
+  std::vector<Record> expected{heldLine("abcdef"), line("  g")};
+  EXPECT_EQ(destination.records, expected);
+}
+
+TEST(FormattedWrite, RecordMayFillTheBufferExactly) {
+  RecordingDestination destination(6);
+  recio::writeFormatted(destination, parseFormat("('ab',I4)"), {1234});
+  recio::writeFormatted(destination, parseFormat("(2X,'abcd')"), {});
+  std::vector<Record> expected{line("ab1234"), line("  abcd")};
+  EXPECT_EQ(destination.records, expected);
+}
+
+// ---------------------------------------------------------------------------
+// Failures.
+
+struct FailureCase {
+  const char* name;
+  FormatDescription format;
+  std::vector<OutputValue> values;
+  std::size_t recordLimit;
+  const char* identifier;
+  std::vector<Record> handedOnBefore;  // records finished before the failure
+  std::string_view absent;             // characters of the offending item
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+
+class FailingWrite : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailingWrite, RaisesBeforeWritingTheOffendingItem) {
+  const FailureCase& c = GetParam();
+  RecordingDestination destination(c.recordLimit);
+  try {
+    recio::writeFormatted(destination, c.format, c.values);
+    ADD_FAILURE() << "no error raised";
+  } catch (const recio::RuntimeError& error) {
+    EXPECT_EQ(error.identifier(), c.identifier);
+  }
+  EXPECT_EQ(destination.records, c.handedOnBefore);
+  for (char absent : c.absent) {
+    EXPECT_EQ(destination.bufferText().find(absent), std::string::npos)
+        << "'" << absent << "' reached the record: " << destination.bufferText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, FailingWrite,
+    testing::Values(
+        FailureCase{"LiteralPastTheRecordLimit", parseFormat("('abc','def')"), {}, 5, "IO-27", {},
+                    "def"},
+        FailureCase{"LiteralPastTheLimitAfterSkip", parseFormat("(3X,'xyz')"), {}, 5, "IO-27", {},
+                    "xyz"},
+        FailureCase{"SkipFarPastTheLimit", parseFormat("(4294967295X,4294967295X,'')"), {}, 5,
+                    "IO-27", {}, ""},
+        FailureCase{"FieldPastTheRecordLimit", parseFormat("(I3,I6)"), {1, 2}, 8, "IO-27", {}, "2"},
+        FailureCase{"RecordLengthBeforeKind", parseFormat("(I3,F6.1)"), {1, 2}, 8, "IO-27", {},
+                    "2"},
+        FailureCase{"FailureAfterARecordWasHandedOn", parseFormat("('abc'/'defghi')"), {}, 5,
+                    "IO-27", {line("abc")}, "ghi"},
+        FailureCase{"IntegerMeetsFixedField", parseFormat("('a',F10.5)"), {7}, 1024, "IO-10", {},
+                    "7"},
+        FailureCase{"IntegerMeetsExponentField", parseFormat("(D20.10)"), {7}, 1024, "IO-10", {},
+                    "7D"},
+        FailureCase{"DoubleMeetsIntegerField", parseFormat("(F5.1,I5)"), {1.5, 7.0}, 1024,
+                    "IO-10", {}, "7"},
+        FailureCase{"KindErrorAfterReversion", parseFormat("(I1,'|')"), {1, 2.0}, 1024, "IO-10",
+                    {line("1|")}, "2"},
+        FailureCase{"ValueGivenToLiteralOnlyFormat", parseFormat("('abc')"), {1}, 1024, "FM-19",
+                    {}, ""},
+        FailureCase{"ValueGivenToEmptyFormat", parseFormat("()"), {1}, 1024, "FM-19", {}, ""},
+        FailureCase{"RevertedGroupHasNoField", parseFormat("(I2,2('a'))"), {1, 2}, 1024, "FM-19",
+                    {line(" 1aa")}, "2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
