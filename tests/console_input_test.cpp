@@ -1,0 +1,521 @@
+// The value reader over real descriptors: pipes, regular files, sockets and
+// pseudo-terminals in canonical mode.
+#include <fcntl.h>
+#include <pthread.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recio/console_input.hpp"
+#include "recio/errors.hpp"
+#include "run_status.hpp"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Sources of input bytes.
+
+enum class Mode { pipe, file, terminal };
+
+const char* modeName(Mode mode) {
+  switch (mode) {
+    case Mode::pipe:
+      return "pipe";
+    case Mode::file:
+      return "file";
+    case Mode::terminal:
+      return "terminal";
+  }
+  return "?";
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(put, 0);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+// A terminal in canonical mode with no echo, no signal characters and no
+// input translation: the bytes written to the master arrive unchanged,
+// line by line; Ctrl-D (VEOF) ends a line without a line end, or the input
+// when typed at the start of a line.
+void openTerminal(int& master, int& slave) {
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios settings{};
+  ASSERT_EQ(tcgetattr(slave, &settings), 0);
+  settings.c_iflag = 0;
+  settings.c_oflag = 0;
+  settings.c_lflag = ICANON;
+  settings.c_cc[VEOF] = 0x04;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &settings), 0);
+}
+
+// Holds the bytes ready to be read from a descriptor of the given kind,
+// followed by the end of the input.
+struct Source {
+  int readFd = -1;
+  int otherFd = -1;  // the terminal's master
+
+  Source(Mode mode, const std::string& bytes) {
+    switch (mode) {
+      case Mode::pipe: {
+        int ends[2];
+        if (pipe(ends) != 0) std::abort();
+        writeAll(ends[1], bytes);
+        close(ends[1]);
+        readFd = ends[0];
+        break;
+      }
+      case Mode::file: {
+        char name[] = "/tmp/console_input_test_XXXXXX";
+        readFd = mkstemp(name);
+        if (readFd < 0) std::abort();
+        unlink(name);
+        writeAll(readFd, bytes);
+        lseek(readFd, 0, SEEK_SET);
+        break;
+      }
+      case Mode::terminal:
+        // Ctrl-D after the text ends the input, as a user would end it.
+        openTerminal(otherFd, readFd);
+        writeAll(otherFd, bytes + "\x04");
+        break;
+    }
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source() {
+    if (readFd >= 0) close(readFd);
+    if (otherFd >= 0) close(otherFd);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// One read and its expected outcome.
+
+enum class Kind { integer, real };
+
+struct Step {
+  Kind kind;
+  std::string expect;  // "stored", "null", or the identifier raised
+  double value = 0;    // the value stored
+  std::string detail = "";
+};
+
+Step storesInteger(std::int32_t value) { return {Kind::integer, "stored", static_cast<double>(value)}; }
+Step storesReal(double value) { return {Kind::real, "stored", value}; }
+Step nullValue(Kind kind) { return {kind, "null"}; }
+Step fails(Kind kind, const char* identifier, const char* detail = "") {
+  return {kind, identifier, 0, detail};
+}
+Step endOfFile(Kind kind = Kind::integer) { return fails(kind, "IO-09", "end of file"); }
+
+constexpr std::int32_t UNTOUCHED_INTEGER = -123456;
+constexpr double UNTOUCHED_REAL = -98.75;
+
+void expectStep(recio::ConsoleInput& input, const Step& step) {
+  std::int32_t integer = UNTOUCHED_INTEGER;
+  double real = UNTOUCHED_REAL;
+  std::string identifier = "returned";
+  std::string detail;
+  try {
+    if (step.kind == Kind::integer) {
+      input.readInteger(integer);
+    } else {
+      input.readReal(real);
+    }
+  } catch (const recio::RuntimeError& error) {
+    identifier = error.identifier();
+    detail = error.detail();
+  }
+  bool untouched = integer == UNTOUCHED_INTEGER &&
+                   std::bit_cast<std::uint64_t>(real) == std::bit_cast<std::uint64_t>(UNTOUCHED_REAL);
+  if (step.expect == "stored") {
+    EXPECT_EQ(identifier, "returned");
+    if (step.kind == Kind::integer) {
+      EXPECT_EQ(integer, static_cast<std::int32_t>(step.value));
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(real), std::bit_cast<std::uint64_t>(step.value))
+          << "read " << real << ", expected " << step.value;
+    }
+  } else if (step.expect == "null") {
+    EXPECT_EQ(identifier, "returned");
+    EXPECT_TRUE(untouched);
+  } else {
+    EXPECT_EQ(identifier, step.expect);
+    EXPECT_EQ(detail, step.detail);
+    EXPECT_TRUE(untouched);
+  }
+}
+
+struct Script {
+  const char* name;
+  std::string bytes;
+  std::vector<Step> steps;
+};
+
+void runScripts(const std::vector<Script>& scripts, std::initializer_list<Mode> modes) {
+  for (Mode mode : modes) {
+    for (const auto& script : scripts) {
+      SCOPED_TRACE(std::string(modeName(mode)) + ": " + script.name);
+      Source source(mode, script.bytes);
+      recio::ConsoleInput input(source.readFd);
+      for (std::size_t i = 0; i < script.steps.size(); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        expectStep(input, script.steps[i]);
+      }
+    }
+  }
+}
+
+constexpr Kind INTEGER = Kind::integer;
+constexpr Kind REAL = Kind::real;
+
+// ---------------------------------------------------------------------------
+// Typed answers: one line each, the same on a terminal and from a pipe.
+
+struct Typed {
+  const char* text;  // the line, without its line end
+  Step step;
+};
+
+TEST(ConsoleInput, TypedValuesOnALine) {
+  const Typed cases[] = {
+      {"12", storesInteger(12)},
+      {"  +12", storesInteger(12)},
+      {"007", storesInteger(7)},
+      {"\t-5\t", storesInteger(-5)},
+      {"2147483647", storesInteger(2147483647)},
+      {"-2147483648", storesInteger(INT32_MIN)},
+      {"2147483648", fails(INTEGER, "IO-37")},
+      {"-2147483649", fails(INTEGER, "IO-37")},
+      {"99999999999999999999", fails(INTEGER, "IO-37")},
+      {"12345678901x", fails(INTEGER, "IO-07")},
+      {"12.0", fails(INTEGER, "IO-07")},
+      {"1E2", fails(INTEGER, "IO-07")},
+      {"12a", fails(INTEGER, "IO-07")},
+      {"+", fails(INTEGER, "IO-07")},
+      {"-", fails(INTEGER, "IO-07")},
+      {".5", fails(INTEGER, "IO-07")},
+
+      {"1.5", storesReal(1.5)},
+      {"1", storesReal(1.0)},
+      {".5", storesReal(0.5)},
+      {"5.", storesReal(5.0)},
+      {"1.5E2", storesReal(150.0)},
+      {"1.5e2", storesReal(150.0)},
+      {"1.5D2", storesReal(150.0)},
+      {"1.5d2", storesReal(150.0)},
+      {"1.5Q2", storesReal(150.0)},
+      {"1.5E+2", storesReal(150.0)},
+      {"1.5+2", storesReal(150.0)},
+      {"1.5-2", storesReal(0.015)},
+      {"-.5E-3", storesReal(-0.0005)},
+      {".", fails(REAL, "IO-07")},
+      {"1E", fails(REAL, "IO-07")},
+      {"1.5E+", fails(REAL, "IO-07")},
+      {"1.5.2", fails(REAL, "IO-07")},
+      {"1.5E2.0", fails(REAL, "IO-07")},
+      {"1E99999999999", fails(REAL, "IO-07")},
+      {"E5", fails(REAL, "IO-07")},
+      {"1.7E308", storesReal(1.7E308)},
+      {"3E-308", storesReal(3E-308)},
+      {"1.8E308", fails(REAL, "IO-38")},
+      {"1E309", fails(REAL, "IO-38")},
+      {"-1E309", fails(REAL, "IO-38")},
+      {"1E-308", fails(REAL, "IO-38")},
+      {"1E-400", fails(REAL, "IO-38")},
+      {"0E5000", storesReal(0.0)},
+      {"0.000", storesReal(0.0)},
+      {"-0", storesReal(-0.0)},
+
+      // Repeat counts, null values and the end of a number token.
+      {"3*7", storesInteger(7)},
+      {"3*7", storesReal(7.0)},
+      {"+2*-4", storesInteger(-4)},
+      {"99999999999*7", storesInteger(7)},  // a huge count is held, not an error
+      {"3*", nullValue(INTEGER)},
+      {"3* 7", nullValue(INTEGER)},
+      {"3*,7", nullValue(REAL)},
+      {"3*/", nullValue(INTEGER)},
+      {"0*7", fails(INTEGER, "IO-07")},
+      {"-1*7", fails(INTEGER, "IO-07")},
+      {"*7", fails(REAL, "IO-07")},
+      {"-*7", fails(REAL, "IO-07")},
+      {"3*\t7", fails(INTEGER, "IO-07")},
+      {"3*3*7", fails(INTEGER, "IO-07")},
+      {"3 *7", storesInteger(3)},
+      {",", nullValue(INTEGER)},
+      {"  ,  7", nullValue(INTEGER)},
+      {"/", nullValue(REAL)},
+      {"5,6", storesInteger(5)},
+      {"5 6", storesInteger(5)},
+      {"5/", storesInteger(5)},
+      {"5)", storesInteger(5)},
+      {"5\t6", storesReal(5.0)},
+      {"1,5", storesReal(1.0)},
+      {"1, 000", storesInteger(1)},
+
+      // Constants of other kinds and characters that start no value.
+      {"T", fails(INTEGER, "IO-11")},
+      {"f", fails(REAL, "IO-11")},
+      {".true.", fails(INTEGER, "IO-11")},
+      {".F", fails(REAL, "IO-11")},
+      {"'12'", fails(INTEGER, "IO-11")},
+      {"3*T", fails(INTEGER, "IO-11")},
+      {"(1,2)", fails(REAL, "IO-11")},
+      {"( 1.5 , -2E3 )", fails(INTEGER, "IO-11")},
+      {"(1 2)", fails(REAL, "IO-07")},
+      {"(1,2", fails(REAL, "IO-07")},
+      {"(1,2/", fails(REAL, "IO-07")},
+      {"(,2)", fails(REAL, "IO-07")},
+      {"(1E999,2)", fails(REAL, "IO-38")},
+      {"(1,x)", fails(REAL, "IO-07")},
+      {"abc", fails(INTEGER, "IO-07")},
+      {"#5", fails(INTEGER, "IO-07")},
+      {")", fails(REAL, "IO-07")},
+      {"*", fails(INTEGER, "IO-07")},
+      {"\"5\"", fails(INTEGER, "IO-07")},
+      {"+T", fails(INTEGER, "IO-07")},
+  };
+  for (Mode mode : {Mode::pipe, Mode::terminal}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(modeName(mode)) + ": \"" + c.text + "\"");
+      Source source(mode, std::string(c.text) + "\n");
+      recio::ConsoleInput input(source.readFd);
+      expectStep(input, c.step);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Lines and records, in both kinds of input.
+
+TEST(ConsoleInput, LinesInEveryKindOfInput) {
+  runScripts(
+      {
+          {"empty and blank lines are passed over", "\n   \n\t \n7\n8\n",
+           {storesInteger(7), storesInteger(8)}},
+          {"a value after the first on a line is never read", "5 6\n7\n",
+           {storesInteger(5), storesInteger(7)}},
+          {"a null value leaves the rest of its line", "3*\n, 9\n4\n",
+           {nullValue(INTEGER), nullValue(INTEGER), storesInteger(4)}},
+          {"a complex constant across lines", "(1.5\n\n  ,\n\n 2)\n",
+           {fails(REAL, "IO-11")}},
+          {"a complex constant cut by the end of input", "(1.5,\n",
+           {fails(REAL, "IO-09", "end of file")}},
+          {"nothing at all", "", {endOfFile()}},
+          {"end of file is final", "", {endOfFile(), endOfFile(REAL)}},
+          {"blank lines up to the end", "  \n\n", {endOfFile(REAL)}},
+          {"CR LF line ends", "5\r\n6\r\n", {storesInteger(5), storesInteger(6)}},
+          {"a CR inside a line is a character", "5\r6\n", {fails(INTEGER, "IO-07")}},
+          {"a zero byte is a character", std::string("5\0" "6\n", 4), {fails(INTEGER, "IO-07")}},
+          {"a zero byte cannot start a value", std::string("\0\n", 2), {fails(INTEGER, "IO-07")}},
+      },
+      {Mode::pipe, Mode::file, Mode::terminal});
+}
+
+TEST(ConsoleInput, FileAndPipeRecords) {
+  const std::string blanks126(126, ' ');
+  runScripts(
+      {
+          {"a last line without a line end", "12", {storesInteger(12), endOfFile()}},
+          {"a last line ending in a lone CR", "12\r", {storesInteger(12), endOfFile()}},
+          {"a CR LF split between two blocks", blanks126 + "7\r\n8\n",
+           {storesInteger(7), storesInteger(8)}},
+          {"a CR ending a block before a character", blanks126 + "5\r6\n",
+           {fails(INTEGER, "IO-07")}},
+          {"a CR pending over a CR", "5\r\r\n", {fails(INTEGER, "IO-07")}},
+          {"a line longer than a record is cut", std::string(1020, ' ') + "12345678\n9\n",
+           {storesInteger(1234), storesInteger(9)}},
+          {"a cut line ends at its LF, however long", std::string(5000, '1') + "\n9\n",
+           {fails(INTEGER, "IO-37"), storesInteger(9)}},
+          {"a CR at the cut is dropped too", std::string(1023, ' ') + "1\r\r5\n",
+           {storesInteger(1)}},
+          {"Ctrl-Z after characters, then the end", "12\x1A", {storesInteger(12), endOfFile()}},
+          {"Ctrl-Z stays unread and ends the input", "12\x1A" "34\n56\n",
+           {storesInteger(12), endOfFile(), endOfFile()}},
+          {"Ctrl-Z at the start of a line", "7\n\x1A\n8\n", {storesInteger(7), endOfFile()}},
+          {"a pending CR before Ctrl-Z is kept", "\r\x1A", {fails(INTEGER, "IO-07"), endOfFile()}},
+          {"one read over many blocks of empty lines", std::string(300, '\n') + "42\n",
+           {storesReal(42.0)}},
+          {"a LF alone is an empty line", "\n\n\r\n6\n", {storesInteger(6)}},
+      },
+      {Mode::pipe, Mode::file});
+}
+
+// ---------------------------------------------------------------------------
+// A terminal hands over one line per request, and a long line in pieces.
+
+TEST(ConsoleInput, TerminalRecords) {
+  const std::string digits1500(1500, '7');
+  runScripts(
+      {
+          {"a typed line", "12\n", {storesInteger(12)}},
+          {"Ctrl-D at the start of a line", "\x04", {endOfFile()}},
+          {"Ctrl-D after characters ends the line without a line end", "12\x04",
+           {storesInteger(12)}},
+          {"a CR as the last byte", "12\r\x04", {storesInteger(12)}},
+          {"CR LF", "3.5\r\n", {storesReal(3.5)}},
+          {"Ctrl-Z after characters", "12\x1A\n", {endOfFile()}},
+          {"Ctrl-Z alone", "\x1A\n", {endOfFile(REAL)}},
+          {"a line of 1500 digits fails from its first 1024", digits1500 + "\n",
+           {fails(INTEGER, "IO-37")}},
+          {"a long line continues into the next read without waiting",
+           std::string(1020, ' ') + "12345678\n9\n",
+           {storesInteger(1234), storesInteger(5678), storesInteger(9)}},
+          {"the rest of a long line is a record of its own", digits1500 + "\n5\n",
+           {fails(INTEGER, "IO-37"), fails(INTEGER, "IO-37"), storesInteger(5)}},
+          // With LF line ends, a LF left over by a full request is an empty line.
+          {"a line that fills the request exactly", std::string(1021, ' ') + "42\r\n7\n",
+           {storesInteger(42), storesInteger(7)}},
+      },
+      {Mode::terminal});
+}
+
+// ---------------------------------------------------------------------------
+// Failures of the descriptor itself.
+
+TEST(ConsoleInput, DescriptorFailures) {
+  {
+    SCOPED_TRACE("a descriptor that is not open");
+    recio::ConsoleInput input(999);
+    expectStep(input, fails(INTEGER, "IO-09", "Bad file number"));
+  }
+  {
+    SCOPED_TRACE("a directory: the refill fails");
+    int fd = open("/tmp", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    recio::ConsoleInput input(fd);
+    expectStep(input, fails(REAL, "IO-09", "Permission denied"));
+    close(fd);
+  }
+  {
+    SCOPED_TRACE("a socket reset after characters of a line");
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    writeAll(ends[0], "12");
+    writeAll(ends[1], "x");  // left unread: closing its reader resets the connection
+    close(ends[0]);
+    recio::ConsoleInput input(ends[1]);
+    expectStep(input, fails(INTEGER, "IO-09", "I/O error"));
+    close(ends[1]);
+  }
+  {
+    SCOPED_TRACE("/dev/null is a character device, always at its end");
+    int fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    recio::ConsoleInput input(fd);
+    expectStep(input, endOfFile(REAL));
+    close(fd);
+  }
+  {
+    SCOPED_TRACE("a terminal whose other side is gone");
+    int master = -1;
+    int slave = -1;
+    openTerminal(master, slave);
+    close(slave);
+    recio::ConsoleInput input(master);
+    expectStep(input, fails(INTEGER, "IO-09", "I/O error"));
+    close(master);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A read waiting for input, cut short by a signal.
+
+std::atomic<bool> markInterrupt{false};
+
+void onSignal(int) {
+  if (markInterrupt.load()) recio::detail::interruptPending.store(true);
+}
+
+// Signals the reading thread every 20 ms, as often as told or until
+// stopped, then writes the bytes and closes the pipe.
+struct Interrupter {
+  int writeFd;
+  pthread_t reader = pthread_self();
+  std::atomic<bool> stop{false};
+  std::thread thread;
+
+  Interrupter(int fd, int signals, std::string bytes) : writeFd(fd) {
+    thread = std::thread([this, signals, bytes] {
+      for (int i = 0; i < signals && !stop.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pthread_kill(reader, SIGUSR1);
+      }
+      writeAll(writeFd, bytes);
+      close(writeFd);
+    });
+  }
+  ~Interrupter() {
+    stop.store(true);
+    thread.join();
+  }
+};
+
+class InterruptedRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a waiting read fails with EINTR
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous_), 0);
+    ASSERT_EQ(pipe(ends_), 0);
+  }
+  void TearDown() override {
+    sigaction(SIGUSR1, &previous_, nullptr);
+    close(ends_[0]);
+    markInterrupt.store(false);
+    recio::detail::interruptPending.store(false);
+  }
+  struct sigaction previous_ {};
+  int ends_[2] = {-1, -1};
+};
+
+TEST_F(InterruptedRead, IsRepeatedWhenNoInterruptIsPending) {
+  recio::ConsoleInput input(ends_[0]);
+  std::int32_t value = 0;
+  {
+    Interrupter interrupter(ends_[1], 5, "7\n");
+    input.readInteger(value);
+  }
+  EXPECT_EQ(value, 7);
+}
+
+TEST_F(InterruptedRead, IsAbandonedWhenAnInterruptIsPending) {
+  markInterrupt.store(true);
+  recio::ConsoleInput input(ends_[0]);
+  std::int32_t value = 0;
+  bool abandoned = false;
+  {
+    // Ends the wait with a value should the read never give up.
+    Interrupter interrupter(ends_[1], 200, "1\n");
+    try {
+      input.readInteger(value);
+    } catch (const recio::detail::OperationInterrupted&) {
+      abandoned = true;
+    }
+  }
+  EXPECT_TRUE(abandoned);
+  EXPECT_EQ(value, 0);
+}
+
+}  // namespace
