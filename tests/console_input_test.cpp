@@ -1,14 +1,15 @@
 // The value reader over real descriptors: pipes, regular files, sockets and
 // pseudo-terminals in canonical mode.
+#include "recio/console_input.hpp"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <bit>
@@ -19,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "recio/console_input.hpp"
 #include "recio/errors.hpp"
 #include "run_status.hpp"
 
@@ -118,7 +118,9 @@ struct Step {
   std::string detail = "";
 };
 
-Step storesInteger(std::int32_t value) { return {Kind::integer, "stored", static_cast<double>(value)}; }
+Step storesInteger(std::int32_t value) {
+  return {Kind::integer, "stored", static_cast<double>(value)};
+}
 Step storesReal(double value) { return {Kind::real, "stored", value}; }
 Step nullValue(Kind kind) { return {kind, "null"}; }
 Step fails(Kind kind, const char* identifier, const char* detail = "") {
@@ -144,8 +146,8 @@ void expectStep(recio::ConsoleInput& input, const Step& step) {
     identifier = error.identifier();
     detail = error.detail();
   }
-  bool untouched = integer == UNTOUCHED_INTEGER &&
-                   std::bit_cast<std::uint64_t>(real) == std::bit_cast<std::uint64_t>(UNTOUCHED_REAL);
+  bool untouched = integer == UNTOUCHED_INTEGER && std::bit_cast<std::uint64_t>(real) ==
+                                                       std::bit_cast<std::uint64_t>(UNTOUCHED_REAL);
   if (step.expect == "stored") {
     EXPECT_EQ(identifier, "returned");
     if (step.kind == Kind::integer) {
@@ -310,22 +312,29 @@ TEST(ConsoleInput, TypedValuesOnALine) {
 TEST(ConsoleInput, LinesInEveryKindOfInput) {
   runScripts(
       {
-          {"empty and blank lines are passed over", "\n   \n\t \n7\n8\n",
+          {"empty and blank lines are passed over",
+           "\n   \n\t \n7\n8\n",
            {storesInteger(7), storesInteger(8)}},
-          {"a value after the first on a line is never read", "5 6\n7\n",
+          {"a value after the first on a line is never read",
+           "5 6\n7\n",
            {storesInteger(5), storesInteger(7)}},
-          {"a null value leaves the rest of its line", "3*\n, 9\n4\n",
+          {"a null value leaves the rest of its line",
+           "3*\n, 9\n4\n",
            {nullValue(INTEGER), nullValue(INTEGER), storesInteger(4)}},
-          {"a complex constant across lines", "(1.5\n\n  ,\n\n 2)\n",
-           {fails(REAL, "IO-11")}},
-          {"a complex constant cut by the end of input", "(1.5,\n",
+          {"a complex constant across lines", "(1.5\n\n  ,\n\n 2)\n", {fails(REAL, "IO-11")}},
+          {"a complex constant cut by the end of input",
+           "(1.5,\n",
            {fails(REAL, "IO-09", "end of file")}},
           {"nothing at all", "", {endOfFile()}},
           {"end of file is final", "", {endOfFile(), endOfFile(REAL)}},
           {"blank lines up to the end", "  \n\n", {endOfFile(REAL)}},
           {"CR LF line ends", "5\r\n6\r\n", {storesInteger(5), storesInteger(6)}},
           {"a CR inside a line is a character", "5\r6\n", {fails(INTEGER, "IO-07")}},
-          {"a zero byte is a character", std::string("5\0" "6\n", 4), {fails(INTEGER, "IO-07")}},
+          {"a zero byte is a character",
+           std::string("5\0"
+                       "6\n",
+                       4),
+           {fails(INTEGER, "IO-07")}},
           {"a zero byte cannot start a value", std::string("\0\n", 2), {fails(INTEGER, "IO-07")}},
       },
       {Mode::pipe, Mode::file, Mode::terminal});
@@ -337,23 +346,31 @@ TEST(ConsoleInput, FileAndPipeRecords) {
       {
           {"a last line without a line end", "12", {storesInteger(12), endOfFile()}},
           {"a last line ending in a lone CR", "12\r", {storesInteger(12), endOfFile()}},
-          {"a CR LF split between two blocks", blanks126 + "7\r\n8\n",
+          {"a CR LF split between two blocks",
+           blanks126 + "7\r\n8\n",
            {storesInteger(7), storesInteger(8)}},
-          {"a CR ending a block before a character", blanks126 + "5\r6\n",
+          {"a CR ending a block before a character",
+           blanks126 + "5\r6\n",
            {fails(INTEGER, "IO-07")}},
           {"a CR pending over a CR", "5\r\r\n", {fails(INTEGER, "IO-07")}},
-          {"a line longer than a record is cut", std::string(1020, ' ') + "12345678\n9\n",
+          {"a line longer than a record is cut",
+           std::string(1020, ' ') + "12345678\n9\n",
            {storesInteger(1234), storesInteger(9)}},
-          {"a cut line ends at its LF, however long", std::string(5000, '1') + "\n9\n",
+          {"a cut line ends at its LF, however long",
+           std::string(5000, '1') + "\n9\n",
            {fails(INTEGER, "IO-37"), storesInteger(9)}},
-          {"a CR at the cut is dropped too", std::string(1023, ' ') + "1\r\r5\n",
+          {"a CR at the cut is dropped too",
+           std::string(1023, ' ') + "1\r\r5\n",
            {storesInteger(1)}},
           {"Ctrl-Z after characters, then the end", "12\x1A", {storesInteger(12), endOfFile()}},
-          {"Ctrl-Z stays unread and ends the input", "12\x1A" "34\n56\n",
+          {"Ctrl-Z stays unread and ends the input",
+           "12\x1A"
+           "34\n56\n",
            {storesInteger(12), endOfFile(), endOfFile()}},
           {"Ctrl-Z at the start of a line", "7\n\x1A\n8\n", {storesInteger(7), endOfFile()}},
           {"a pending CR before Ctrl-Z is kept", "\r\x1A", {fails(INTEGER, "IO-07"), endOfFile()}},
-          {"one read over many blocks of empty lines", std::string(300, '\n') + "42\n",
+          {"one read over many blocks of empty lines",
+           std::string(300, '\n') + "42\n",
            {storesReal(42.0)}},
           {"a LF alone is an empty line", "\n\n\r\n6\n", {storesInteger(6)}},
       },
@@ -369,21 +386,25 @@ TEST(ConsoleInput, TerminalRecords) {
       {
           {"a typed line", "12\n", {storesInteger(12)}},
           {"Ctrl-D at the start of a line", "\x04", {endOfFile()}},
-          {"Ctrl-D after characters ends the line without a line end", "12\x04",
+          {"Ctrl-D after characters ends the line without a line end",
+           "12\x04",
            {storesInteger(12)}},
           {"a CR as the last byte", "12\r\x04", {storesInteger(12)}},
           {"CR LF", "3.5\r\n", {storesReal(3.5)}},
           {"Ctrl-Z after characters", "12\x1A\n", {endOfFile()}},
           {"Ctrl-Z alone", "\x1A\n", {endOfFile(REAL)}},
-          {"a line of 1500 digits fails from its first 1024", digits1500 + "\n",
+          {"a line of 1500 digits fails from its first 1024",
+           digits1500 + "\n",
            {fails(INTEGER, "IO-37")}},
           {"a long line continues into the next read without waiting",
            std::string(1020, ' ') + "12345678\n9\n",
            {storesInteger(1234), storesInteger(5678), storesInteger(9)}},
-          {"the rest of a long line is a record of its own", digits1500 + "\n5\n",
+          {"the rest of a long line is a record of its own",
+           digits1500 + "\n5\n",
            {fails(INTEGER, "IO-37"), fails(INTEGER, "IO-37"), storesInteger(5)}},
           // With LF line ends, a LF left over by a full request is an empty line.
-          {"a line that fills the request exactly", std::string(1021, ' ') + "42\r\n7\n",
+          {"a line that fills the request exactly",
+           std::string(1021, ' ') + "42\r\n7\n",
            {storesInteger(42), storesInteger(7)}},
       },
       {Mode::terminal});

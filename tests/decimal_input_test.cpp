@@ -139,7 +139,7 @@ int compareDecimalWithBinary(const Big& n, long e, std::uint64_t k, long b) {
 // The decimal value of a token as this file's reference understands it:
 // the first 19 significant digits, the rest as zeros.
 struct ReferenceDecimal {
-  Big digits;   // the significant digits kept
+  Big digits;     // the significant digits kept
   long exponent;  // value = digits * 10^exponent
   bool zero;
 };
@@ -190,9 +190,10 @@ void expectCorrectlyRounded(const std::string& token, const ReferenceDecimal& re
   bool even = (m & 1) == 0;
   int upper = compareDecimalWithBinary(reference.digits, reference.exponent, 2 * m + 1, b - 1);
   EXPECT_TRUE(upper < 0 || (upper == 0 && even));
-  int lower = m == (std::uint64_t{1} << 52)
-                  ? compareDecimalWithBinary(reference.digits, reference.exponent, 4 * m - 1, b - 2)
-                  : compareDecimalWithBinary(reference.digits, reference.exponent, 2 * m - 1, b - 1);
+  int lower =
+      m == (std::uint64_t{1} << 52)
+          ? compareDecimalWithBinary(reference.digits, reference.exponent, 4 * m - 1, b - 2)
+          : compareDecimalWithBinary(reference.digits, reference.exponent, 2 * m - 1, b - 1);
   EXPECT_TRUE(lower > 0 || (lower == 0 && even));
 }
 
@@ -233,7 +234,8 @@ TEST(ConvertInteger, FormsOverflowAndPrecedence) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.token);
     std::int32_t value = -77;
-    EXPECT_EQ(recio::detail::convertInteger(c.token, c.token + std::strlen(c.token), value), c.error);
+    EXPECT_EQ(recio::detail::convertInteger(c.token, c.token + std::strlen(c.token), value),
+              c.error);
     EXPECT_EQ(value, c.error == ConversionError::none ? c.value : -77);
   }
 }
@@ -422,12 +424,14 @@ TEST(ConvertReal, AgreesWithExactReferenceOnRandomTokens) {
     long fractionDigits = static_cast<long>(digits.size()) - pointAt;
     ReferenceDecimal reference = referenceOf(digits, exponent - fractionDigits);
     double value = 0;
-    ConversionError error = recio::detail::convertReal(token.data(), token.data() + token.size(), value);
+    ConversionError error =
+        recio::detail::convertReal(token.data(), token.data() + token.size(), value);
     expectCorrectlyRounded(token, reference, negative, error, value);
 
     // With at most 19 significant digits the library's strtod rounds the same
     // decimal, correctly too, wherever its result is a normal double.
-    std::size_t significant = digits.size() - std::min(digits.size(), digits.find_first_not_of('0'));
+    std::size_t significant =
+        digits.size() - std::min(digits.size(), digits.find_first_not_of('0'));
     if (significant <= 19 && error == ConversionError::none && *mark != '\0') {
       std::string plain = token;
       plain[plain.find(mark)] = 'e';
@@ -479,7 +483,8 @@ TEST(ConvertReal, AgreesWithExactReferenceNearMidpoints) {
     for (const std::string& candidate : {kept, more, less}) {
       std::string token = candidate + "E" + std::to_string(keptExponent);
       double value = 0;
-      ConversionError error = recio::detail::convertReal(token.data(), token.data() + token.size(), value);
+      ConversionError error =
+          recio::detail::convertReal(token.data(), token.data() + token.size(), value);
       expectCorrectlyRounded(token, referenceOf(candidate, keptExponent), false, error, value);
     }
     if (HasFailure()) break;

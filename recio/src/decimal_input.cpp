@@ -126,7 +126,8 @@ constexpr PowerTable POWER_TABLE = makePowerTable();
 
 constexpr bool formulaMatchesTable() {
   for (int q = POWER_OF_FIVE_MIN; q <= POWER_OF_FIVE_MAX; ++q) {
-    if (log2PowerOfFive(q) != POWER_TABLE.floorLog2[static_cast<std::size_t>(q - POWER_OF_FIVE_MIN)]) {
+    if (log2PowerOfFive(q) !=
+        POWER_TABLE.floorLog2[static_cast<std::size_t>(q - POWER_OF_FIVE_MIN)]) {
       return false;
     }
   }
@@ -411,7 +412,8 @@ ConversionError decimalToDouble(const DecimalNumber& number, double& value) noex
       return ConversionError::outOfRange;
     }
     auto biased = static_cast<std::uint64_t>(rounded.exponent + 1075);
-    result = std::bit_cast<double>((biased << 52) | (rounded.mantissa & (EXACT_MANTISSA_LIMIT / 2 - 1)));
+    result =
+        std::bit_cast<double>((biased << 52) | (rounded.mantissa & (EXACT_MANTISSA_LIMIT / 2 - 1)));
   }
   value = number.negative ? -result : result;
   return ConversionError::none;
