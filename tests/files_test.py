@@ -1,0 +1,195 @@
+"""The two output files: their exact bytes, replacement of old content,
+redirection by environment variables, and every way of failing to write
+them."""
+
+import os
+import subprocess
+import unittest
+
+import harness
+from harness import (BANNER, DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT, F01_HEADER,
+                     F01_TEMPLATE, P1, lines, report)
+
+NOBODY = 65534
+
+
+def as_unprivileged():
+    """Command prefix that runs the program as a user who cannot write a
+    read-only file (root can write nearly anything)."""
+    if os.geteuid() != 0:
+        return ()
+    return ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
+
+
+class Replacement(harness.Workspace):
+    def test_longer_old_files_are_replaced(self):
+        self.put("zarevn.out", b"x" * 100000)
+        self.put("f01", b"old line\n" * 5000)
+        result = self.run_zarev(EXAMPLE_ANSWERS)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+        self.assertEqual(self.content("f01"), EXAMPLE_F01)
+
+    def test_second_run_leaves_only_its_own_content(self):
+        self.run_zarev(b"6\n1\n1e308\n1.086\n117.6\n")
+        result = self.run_zarev(EXAMPLE_ANSWERS)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+        self.assertEqual(self.content("f01"), EXAMPLE_F01)
+
+
+class ExtremeValues(harness.Workspace):
+    def test_huge_distance_gives_infinities(self):
+        # 1e308 angstrom overflows to infinity in bohr; the run completes.
+        result = self.run_zarev(b"6\n1\n1e308\n1.086\n117.6\n")
+        self.assertEqual(result.stdout, DIALOGUE)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.content("zarevn.out"), lines(
+            "    8",
+            "    1    1    1    1    1    1    1    1",
+            "    1    1    1    1    1    1    1    1",
+            "    0.0000000000D+00    0.0000000000D+00                 inf    1",
+            "    0.0000000000D+00    0.0000000000D+00                -inf    1",
+            "    0.0000000000D+00    0.1755415052D+01                 inf    2",
+            "    0.0000000000D+00   -0.1755415052D+01                 inf    2",
+            "    0.0000000000D+00    0.1755415052D+01                -inf    2",
+            "    0.0000000000D+00   -0.1755415052D+01                -inf    2"))
+        self.assertEqual(self.content("f01"), F01_HEADER + lines(
+            "    6    1   0.00000   0.00000**********",
+            "    6    1   0.00000   0.00000**********",
+            "    1    2   0.00000   0.92893**********",
+            "    1    2   0.00000  -0.92893**********",
+            "    1    2   0.00000   0.92893**********",
+            "    1    2   0.00000  -0.92893**********") + F01_TEMPLATE)
+
+    def test_zero_distances_and_94(self):
+        # Negative zeros are written like zeros; 94 fits its field.
+        result = self.run_zarev(b"94\n94\n0\n0\n90\n")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.content("f01"), F01_HEADER + lines(
+            "   94    1   0.00000   0.00000   0.00000",
+            "   94    1   0.00000   0.00000   0.00000",
+            "   94    2   0.00000   0.00000   0.00000",
+            "   94    2   0.00000   0.00000   0.00000",
+            "   94    2   0.00000   0.00000   0.00000",
+            "   94    2   0.00000   0.00000   0.00000") + F01_TEMPLATE)
+        atom_lines = self.content("zarevn.out").split(b"\r\n")[3:9]
+        self.assertEqual(atom_lines, [b"    0.0000000000D+00    0.0000000000D+00    0.0000000000D+00    %d"
+                                      % neq for neq in (1, 1, 2, 2, 2, 2)])
+
+
+class Redirection(harness.Workspace):
+    CASES = [
+        # environment, file written instead of "f01" / "zarevn.out"
+        ({"F01": "geometry.txt"}, "geometry.txt", "f01"),
+        ({"f01": "geometry.txt"}, "geometry.txt", "f01"),
+        ({"ZAREVN.OUT": "bohr.dat"}, "bohr.dat", "zarevn.out"),
+        ({"Zarevn.Out": "bohr.dat"}, "bohr.dat", "zarevn.out"),
+    ]
+
+    def test_environment_variable_names_the_file(self):
+        for env, written, replaced in self.CASES:
+            with self.subTest(env=env):
+                self.renew()
+                result = self.run_zarev(EXAMPLE_ANSWERS, env=env)
+                self.assertEqual(result.returncode, 0)
+                expected = EXAMPLE_F01 if replaced == "f01" else EXAMPLE_ZAREVN_OUT
+                self.assertEqual(self.content(written), expected)
+                self.assertNotIn(replaced, self.files())
+
+
+class ConnectionFailures(harness.Workspace):
+    def test_directory_named_f01(self):
+        os.mkdir(self.path("f01"))
+        self.put("zarevn.out", b"kept\r\n")
+        result = self.run_zarev(EXAMPLE_ANSWERS)
+        self.assertEqual(result.stdout, report("IO-09 system file error - Permission denied"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.content("zarevn.out"), b"kept\r\n")
+
+    def test_directory_named_f01_missing_zarevn_out_created_empty(self):
+        os.mkdir(self.path("f01"))
+        result = self.run_zarev(EXAMPLE_ANSWERS)
+        self.assertEqual(result.stdout, report("IO-09 system file error - Permission denied"))
+        self.assertEqual(self.content("zarevn.out"), b"")
+
+    def test_missing_directory_in_redirected_path(self):
+        result = self.run_zarev(EXAMPLE_ANSWERS, env={"f01": "no/such/dir/f01"})
+        self.assertEqual(result.stdout, report("IO-09 system file error - No such file or directory"))
+        self.assertEqual(result.returncode, 1)
+
+
+class ReadOnlyFiles(harness.Workspace):
+    def setUp(self):
+        super().setUp()
+        os.chmod(self.dir, 0o777)
+
+    def test_read_only_f01(self):
+        self.put("f01", b"precious\r\n")
+        os.chmod(self.path("f01"), 0o444)
+        result = self.run_zarev(EXAMPLE_ANSWERS, prefix=as_unprivileged())
+        self.assertEqual(result.stdout,
+                         DIALOGUE + report("IO-30 i/o operation not consistent with file attributes"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.content("f01"), b"precious\r\n")
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+
+    def test_read_only_zarevn_out(self):
+        self.put("zarevn.out", b"precious\r\n")
+        os.chmod(self.path("zarevn.out"), 0o444)
+        self.put("f01", b"old f01\r\n")
+        os.chmod(self.path("f01"), 0o666)
+        result = self.run_zarev(EXAMPLE_ANSWERS, prefix=as_unprivileged())
+        self.assertEqual(result.stdout,
+                         DIALOGUE + report("IO-30 i/o operation not consistent with file attributes"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.content("zarevn.out"), b"precious\r\n")
+        self.assertEqual(self.content("f01"), b"old f01\r\n")
+
+
+class WriteFailures(harness.Workspace):
+    def test_f01_on_a_full_device(self):
+        result = self.run_zarev(EXAMPLE_ANSWERS, env={"F01": "/dev/full"})
+        self.assertEqual(result.stdout,
+                         DIALOGUE + report("IO-09 system file error - No space left on device"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+
+
+class StandardHandles(harness.Workspace):
+    def test_standard_output_closed(self):
+        # The report goes to standard error, and no console text may land
+        # in an output file that took the place of standard output.
+        result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" >&-', stdout=None)
+        self.assertEqual(result.stderr, b"*ERR* IO-09 system file error - Bad file number\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.content("zarevn.out"), b"")
+        self.assertEqual(self.content("f01"), b"")
+
+    def test_standard_input_closed(self):
+        result = self.run_zarev(shell='exec "$0" <&-')
+        self.assertEqual(result.stdout, BANNER + P1 + report("IO-09 system file error - Bad file number"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.content("f01"), b"")
+
+    def test_standard_output_on_a_full_device(self):
+        result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" >/dev/full')
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.content("zarevn.out"), b"")
+
+    def test_standard_output_pipe_without_reader(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        try:
+            result = self.run_zarev(EXAMPLE_ANSWERS, stdout=write_end)
+        finally:
+            os.close(write_end)
+        # Ends by itself, with status 1, not killed by a signal.
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(self.content("zarevn.out"), b"")
+
+
+if __name__ == "__main__":
+    harness.main()

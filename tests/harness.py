@@ -1,0 +1,208 @@
+"""Runs the built program as a user would: in a temporary directory, with
+answers on a pipe or typed at a pseudo-terminal, and reads back every byte
+it wrote to the console and to its files."""
+
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+ZAREV = None  # path of the program under test, from the command line
+
+CRLF = b"\r\n"
+BANNER = (b"\r\n*** Program Zarev (pirKel NON-SPIN version)\r\n"
+          b"*** for A2B4 type molecule (e. g. C2H4)\r\n")
+P1 = b"\r\n   Input Atomic Number(Z) (1 < Z < 94) of Central Atom A, Z = ? "
+P2 = b"\r\n   Input Atomic Number(Z) (1 < Z < 94) of Terminal Atom B, Z = ? "
+P3 = b"\r\n   Input Distance(angstrom), A - A = ? "
+P4 = b"\r\n   Input Distance(angstrom), A - B = ? "
+P5 = b"\r\n   Input Angle(degree)( 0 deg.< Angle < 180 deg.), B-A-B = ? "
+STAR_LINE = b"     ***********************************************"
+E1 = (CRLF + CRLF + STAR_LINE + CRLF
+      + b"     *** Error *** Atomic Number(Z) (1 < Z < 94) ***" + CRLF
+      + STAR_LINE + CRLF + CRLF)
+E2 = (CRLF + CRLF + STAR_LINE + CRLF
+      + b"     *** Error *** B-A-B ( 0 deg.< Angle < 180 deg.)" + CRLF
+      + STAR_LINE + CRLF + CRLF)
+DIALOGUE = BANNER + P1 + P2 + P3 + P4 + P5
+
+EXAMPLE_ANSWERS = b"6\n1\n1.339\n1.086\n117.6\n"
+
+
+def lines(*texts):
+    return b"".join(t.encode() + CRLF for t in texts)
+
+
+EXAMPLE_ZAREVN_OUT = lines(
+    "    8",
+    "    1    1    1    1    1    1    1    1",
+    "    1    1    1    1    1    1    1    1",
+    "    0.0000000000D+00    0.0000000000D+00    0.1265171693D+01    1",
+    "    0.0000000000D+00    0.0000000000D+00   -0.1265171693D+01    1",
+    "    0.0000000000D+00    0.1755415052D+01    0.2328288769D+01    2",
+    "    0.0000000000D+00   -0.1755415052D+01    0.2328288769D+01    2",
+    "    0.0000000000D+00    0.1755415052D+01   -0.2328288769D+01    2",
+    "    0.0000000000D+00   -0.1755415052D+01   -0.2328288769D+01    2")
+
+F01_TEMPLATE = lines(
+    "---------------------------------------------",
+    "|NEQ||  CHG   ||U/D||   RD   ||   VD   |    1",
+    "---------------------------------------------",
+    "    0     Unit     (0:angstrom  1:atomic)",
+    "    0     Spin     (0:non-spin  1:spin  )",
+    "    0     M.P.     (0:No        1:Yes   )",
+    "20000     Sample Point ( <100000, =0 autoset )")
+
+F01_HEADER = lines("| Z ||NEQ||   X    ||   Y    ||   Z    |")
+
+EXAMPLE_F01 = F01_HEADER + lines(
+    "    6    1   0.00000   0.00000   0.66950",
+    "    6    1   0.00000   0.00000  -0.66950",
+    "    1    2   0.00000   0.92893   1.23208",
+    "    1    2   0.00000  -0.92893   1.23208",
+    "    1    2   0.00000   0.92893  -1.23208",
+    "    1    2   0.00000  -0.92893  -1.23208") + F01_TEMPLATE
+
+
+def report(identifier_and_message):
+    return b"*ERR* " + identifier_and_message.encode() + CRLF
+
+
+class Workspace(unittest.TestCase):
+    """A test case with a fresh, empty current directory for the program."""
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        # Undo permission games so the directory can be removed.
+        for root, dirs, files in os.walk(self.dir):
+            for name in dirs + files:
+                try:
+                    os.chmod(os.path.join(root, name), 0o700)
+                except OSError:
+                    pass
+        self._dir.cleanup()
+
+    def renew(self):
+        """A fresh, empty directory for the next case of a table."""
+        self.tearDown()
+        self.setUp()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def put(self, name, content):
+        with open(self.path(name), "wb") as f:
+            f.write(content)
+
+    def content(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def files(self):
+        return sorted(os.listdir(self.dir))
+
+    def run_zarev(self, answers=b"", env=None, prefix=(), shell=None, stdout=subprocess.PIPE,
+                  timeout=30):
+        """Runs the program with answers on a pipe; returns the completed
+        process with stdout and stderr as bytes."""
+        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        environment.update(env or {})
+        command = list(prefix) + [ZAREV]
+        if shell is not None:  # a shell wrapper that changes the standard handles
+            command = ["/bin/sh", "-c", shell, ZAREV]
+        return subprocess.run(command, input=answers, stdout=stdout, stderr=subprocess.PIPE,
+                              cwd=self.dir, env=environment, timeout=timeout)
+
+
+class Terminal:
+    """The program at a pseudo-terminal in canonical mode with echo: output
+    passes untranslated (no output processing) and control characters are
+    not echoed, so the screen bytes are exactly what the program wrote plus
+    the echoed answers."""
+
+    def __init__(self, cwd):
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                attrs = termios.tcgetattr(0)
+                attrs[1] &= ~termios.OPOST
+                attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG
+                attrs[3] &= ~termios.ECHOCTL
+                termios.tcsetattr(0, termios.TCSANOW, attrs)
+                os.chdir(cwd)
+                os.execve(ZAREV, [ZAREV], {"PATH": "/usr/bin:/bin"})
+            finally:
+                os._exit(127)
+        self.pid = pid
+        self.fd = fd
+        self.screen = b""
+        self.status = None
+
+    def read_until(self, tail, timeout=10):
+        """Reads the screen until it ends with tail; fails on timeout."""
+        deadline = time.monotonic() + timeout
+        while not self.screen.endswith(tail):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise AssertionError("screen does not end with %r: %r" % (tail, self.screen[-200:]))
+            ready, _, _ = select.select([self.fd], [], [], remaining)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 4096)
+                except OSError:
+                    chunk = b""
+                if not chunk:
+                    raise AssertionError("program ended; screen %r" % self.screen[-200:])
+                self.screen += chunk
+
+    def type(self, text):
+        os.write(self.fd, text)
+
+    def finish(self, timeout=10):
+        """Waits for the program to end by itself, collecting the rest of
+        the screen; returns the exit status."""
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+                raise AssertionError("program did not end; screen %r" % self.screen[-200:])
+            ready, _, _ = select.select([self.fd], [], [], min(remaining, 0.1))
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 4096)
+                except OSError:
+                    chunk = b""
+                self.screen += chunk
+                if chunk:
+                    continue
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                # Drain what is left on the terminal.
+                while select.select([self.fd], [], [], 0.05)[0]:
+                    try:
+                        chunk = os.read(self.fd, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    self.screen += chunk
+                os.close(self.fd)
+                self.status = status
+                return status
+
+
+def main():
+    global ZAREV
+    ZAREV = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

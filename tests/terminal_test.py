@@ -1,0 +1,83 @@
+"""The dialogue at a pseudo-terminal: unbuffered prompts, end of input,
+over-long lines and keyboard interrupts."""
+
+import signal
+import time
+import unittest
+
+import harness
+from harness import (BANNER, DIALOGUE, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT, P1, P2, P3, P4, P5, report)
+
+KO_05 = report("KO-05 program interrupted from keyboard")
+END_OF_FILE = report("IO-09 system file error - end of file")
+CTRL_D = b"\x04"
+CTRL_C = b"\x03"
+CTRL_BACKSLASH = b"\x1c"
+
+
+class TerminalDialogue(harness.Workspace):
+    def test_each_prompt_is_on_the_screen_before_the_answer(self):
+        term = harness.Terminal(self.dir)
+        screen = BANNER
+        for prompt, answer in ((P1, b"6"), (P2, b"1"), (P3, b"1.339"), (P4, b"1.086"), (P5, b"117.6")):
+            screen += prompt
+            term.read_until(screen)
+            term.type(answer + b"\n")
+            screen += answer + b"\n"  # the terminal's echo
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.screen, screen)
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+        self.assertEqual(self.content("f01"), EXAMPLE_F01)
+
+    def test_end_of_input_at_each_prompt(self):
+        prompts = [P1, P2, P3, P4, P5]
+        answers = [b"6", b"1", b"1.339", b"1.086"]
+        for stop in range(5):
+            with self.subTest(prompt=stop + 1):
+                self.renew()
+                term = harness.Terminal(self.dir)
+                screen = BANNER
+                for index in range(stop):
+                    screen += prompts[index]
+                    term.read_until(screen)
+                    term.type(answers[index] + b"\n")
+                    screen += answers[index] + b"\n"
+                screen += prompts[stop]
+                term.read_until(screen)
+                term.type(CTRL_D)
+                self.assertEqual(term.finish(), 256)
+                self.assertEqual(term.screen, screen + END_OF_FILE)
+                self.assertEqual(self.content("f01"), b"")
+
+    def test_line_longer_than_a_record_continues_into_next_read(self):
+        # 1500 characters: the first 1024 are one record (the reading of the
+        # atomic number) and the rest the record of the next read.
+        term = harness.Terminal(self.dir)
+        term.read_until(BANNER + P1)
+        line = b" " * 1020 + b"6   " + b" " * 470 + b"1,xxxxx"
+        self.assertEqual(len(line), 1501)
+        term.type(line + b"\n")
+        term.read_until(P3)
+        term.type(CTRL_D)
+        self.assertEqual(term.finish(), 256)
+        self.assertEqual(term.screen, BANNER + P1 + line + b"\n" + P2 + P3 + END_OF_FILE)
+
+    def test_keyboard_interrupt_at_a_prompt_ends_at_once(self):
+        for key in (CTRL_C, CTRL_BACKSLASH):
+            with self.subTest(key=key):
+                self.renew()
+                term = harness.Terminal(self.dir)
+                term.read_until(BANNER + P1)
+                term.type(b"6\n")
+                term.read_until(P2)
+                term.type(b"12")  # typed but not entered
+                time.sleep(0.2)
+                term.type(key)
+                self.assertEqual(term.finish(timeout=5), 256)
+                # The terminal echoes the key; the report follows at once.
+                self.assertEqual(term.screen, BANNER + P1 + b"6\n" + P2 + b"12" + key + KO_05)
+                self.assertEqual(self.content("zarevn.out"), b"")
+
+
+if __name__ == "__main__":
+    harness.main()
