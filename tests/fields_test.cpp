@@ -1,0 +1,713 @@
+// The Iw.m, Fw.d and Dw.d renderers and the decimal expansion behind them.
+
+#include "recio/fields.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using recio::DecimalExpansion;
+using recio::expandDecimal;
+using recio::renderExponentField;
+using recio::renderFixedField;
+using recio::renderIntegerField;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+const double NEGATIVE_NAN = std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0);
+const double POSITIVE_NAN = std::copysign(std::numeric_limits<double>::quiet_NaN(), 1.0);
+
+// Renders into a buffer with guard bytes after the field, and checks that the
+// renderer wrote exactly w characters and nothing past them.
+template <typename Render, typename Value>
+std::string renderField(Render render, Value value, unsigned w, unsigned d) {
+  constexpr char GUARD = '#';
+  constexpr unsigned GUARD_LENGTH = 16;
+  std::vector<char> buffer(w + GUARD_LENGTH, GUARD);
+  render(buffer.data(), value, w, d);
+  for (unsigned i = w; i < w + GUARD_LENGTH; ++i) {
+    EXPECT_EQ(buffer[i], GUARD) << "wrote past the field of width " << w;
+  }
+  return std::string(buffer.data(), w);
+}
+
+std::string field(int blanks, const std::string& rest) { return std::string(blanks, ' ') + rest; }
+
+// ---------------------------------------------------------------------------
+// Integer fields.
+
+struct IntegerCase {
+  unsigned w;
+  unsigned m;
+  std::int32_t value;
+  std::string expected;
+};
+
+TEST(IntegerField, RendersTheTable) {
+  const IntegerCase cases[] = {
+      {3, 1, 6, field(2, "6")},
+      {3, 1, 94, field(1, "94")},
+      {3, 1, 0, field(2, "0")},
+      {3, 1, -5, field(1, "-5")},
+      {3, 1, -99, field(0, "-99")},
+      {3, 1, -100, "***"},
+      {3, 1, 1000, "***"},
+      {5, 1, -2147483648, "*****"},
+      {11, 1, -2147483648, field(0, "-2147483648")},
+      {10, 1, 2147483647, field(0, "2147483647")},
+      // Minimum digits: zeros in front, the sign before them.
+      {5, 3, 7, field(2, "007")},
+      {5, 3, -7, field(1, "-007")},
+      {5, 3, 12345, "12345"},
+      {4, 4, -7, "****"},  // no room for the sign
+      {4, 0, 0, field(4, "")},
+      {4, 0, 3, field(3, "3")},
+      {4, 2, 0, field(2, "00")},
+      {0, 1, 5, ""},
+      {0, 0, 0, ""},
+  };
+  for (const IntegerCase& c : cases) {
+    EXPECT_EQ(renderField(renderIntegerField, c.value, c.w, c.m), c.expected)
+        << "I" << c.w << "." << c.m << " of " << c.value;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fixed and exponent fields: the tables.
+
+struct RealCase {
+  unsigned w;
+  unsigned d;
+  double value;
+  std::string expected;
+};
+
+TEST(FixedField, RendersTheTable) {
+  const RealCase cases[] = {
+      {10, 5, 0.5, field(3, "0.50000")},
+      {10, 5, -0.5, field(2, "-0.50000")},
+      {10, 5, 1234.5, field(0, "1234.50000")},
+      {10, 5, -999.5, field(0, "-999.50000")},
+      {10, 5, 0.0, field(3, "0.00000")},
+      {10, 5, -0.0, field(3, "0.00000")},
+      {10, 5, 0.015625, field(3, "0.01563")},
+      {10, 5, -0.015625, field(2, "-0.01563")},
+      {10, 5, 0.999999, field(3, "1.00000")},
+      {10, 5, -0.000004, field(3, "0.00000")},
+      {10, 5, -0.00000762939453125, field(2, "-0.00001")},
+      {10, 5, 10000.0, "**********"},
+      {10, 5, -1000.0, "**********"},
+      {10, 5, INF, field(7, "inf")},
+      {10, 5, -INF, field(6, "-inf")},
+      {10, 5, NEGATIVE_NAN, field(6, "-nan")},
+      {10, 5, POSITIVE_NAN, field(7, "nan")},
+      {7, 5, -0.5, field(0, "-.50000")},
+      {6, 5, -0.5, "******"},
+      // The edges of F10.5.
+      {10, 5, 9999.999994, "9999.99999"},
+      {10, 5, 9999.999995, "**********"},  // rounds up to 10000.00000
+      {10, 5, -999.999994, "-999.99999"},
+      {10, 5, -999.999995, "**********"},
+      // No places after the point: the point stays.
+      {5, 0, 2.5, field(3, "3.")},
+      {5, 0, 0.5, field(3, "1.")},
+      {5, 0, 0.4999, field(3, "0.")},
+      {5, 0, -0.4999, field(3, "0.")},
+      {2, 0, 0.25, field(0, "0.")},
+      {1, 0, 0.25, "."},
+      // Text of exactly w characters, and the zero that goes only when needed.
+      {6, 5, 0.0, field(0, ".00000")},
+      {7, 5, 0.0, field(0, "0.00000")},
+      {6, 5, 0.5, field(0, ".50000")},
+      // Twenty significant digits at most; the places after them are zeros.
+      {30, 25, 0.1, field(3, "0.1000000000000000055500000")},
+      {30, 2, 123456789012345678901234.0, field(3, "123456789012345685800000.00")},
+      {40, 30, 1.0 / 3.0, field(8, "0.333333333333333314830000000000")},
+      // Narrow, zero and infinite fields.
+      {2, 5, 1.0, "**"},
+      {0, 5, 1.0, ""},
+      {2, 5, -INF, "**"},
+      {3, 5, NEGATIVE_NAN, "***"},
+      {4, 5, NEGATIVE_NAN, "-nan"},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EQ(renderField(renderFixedField, c.value, c.w, c.d), c.expected)
+        << "F" << c.w << "." << c.d << " of " << c.value;
+  }
+}
+
+TEST(ExponentField, RendersTheTable) {
+  const RealCase cases[] = {
+      {20, 10, 1.0, field(4, "0.1000000000D+01")},
+      {20, 10, -1.0, field(3, "-0.1000000000D+01")},
+      {20, 10, 0.05, field(4, "0.5000000000D-01")},
+      {20, 10, 123456789.0, field(4, "0.1234567890D+09")},
+      {20, 10, 0.0, field(4, "0.0000000000D+00")},
+      {20, 10, -0.0, field(4, "0.0000000000D+00")},
+      {20, 10, 3.0517578125E-05, field(4, "0.3051757813D-04")},
+      {20, 10, 9.99999999996, field(4, "0.1000000000D+02")},
+      {20, 10, 1.0000000001E-100, field(4, "0.1000000000D-99")},
+      {20, 10, 1E-100, field(4, "0.1000000000-099")},
+      {20, 10, 1E-200, field(4, "0.1000000000-199")},
+      {20, 10, 1E+99, field(4, "0.1000000000+100")},
+      {20, 10, -1E+150, field(3, "-0.1000000000+151")},
+      {20, 10, 9.99999999996E+98, "********************"},
+      {20, 10, INF, field(17, "inf")},
+      {20, 10, -INF, field(16, "-inf")},
+      {20, 10, NEGATIVE_NAN, field(16, "-nan")},
+      // The neighbours of the bounds of the letter form.
+      {20, 10, std::nextafter(1E-100, 1.0), field(4, "0.1000000000D-99")},
+      {20, 10, std::nextafter(1E-100, 0.0), field(4, "0.1000000000-099")},
+      {20, 10, std::nextafter(1E+99, 0.0), "********************"},
+      {20, 10, 9.9999999994E+98, field(4, "0.9999999999D+99")},
+      {20, 10, -9.9999999994E+98, field(3, "-0.9999999999D+99")},
+      // The whole range of exponents.
+      {20, 10, std::numeric_limits<double>::max(), field(4, "0.1797693135+309")},
+      {20, 10, std::numeric_limits<double>::denorm_min(), field(4, "0.4940656458-323")},
+      {20, 10, -std::numeric_limits<double>::min(), field(3, "-0.2225073859-307")},
+      // No mantissa digits: asterisks whatever the value.
+      {10, 0, 1.0, "**********"},
+      {10, 0, 0.0, "**********"},
+      {10, 0, INF, "**********"},
+      // Text one too long loses its leading zero; two too long does not fit.
+      {15, 10, 1.0, ".1000000000D+01"},
+      {16, 10, -1.0, "-.1000000000D+01"},
+      {14, 10, 1.0, "**************"},
+      {7, 1, 0.96, field(0, "0.1D+01")},
+      {6, 1, 0.96, ".1D+01"},
+      // More than twenty digits wanted: zeros after the twentieth.
+      {32, 25, 0.1, field(1, "0.1000000000000000055500000D+00")},
+      {32, 25, 2.0 / 3.0, field(1, "0.6666666666666666296600000D+00")},
+      {3, 1, -INF, "***"},
+      {0, 10, 1.0, ""},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EQ(renderField(renderExponentField, c.value, c.w, c.d), c.expected)
+        << "D" << c.w << "." << c.d << " of " << c.value;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The decimal expansion.
+
+struct ExpansionCase {
+  double value;
+  int wanted;
+  bool negative;
+  std::string digits;
+  int exponent;
+};
+
+TEST(DecimalExpansion, RoundsToTheWantedDigits) {
+  const ExpansionCase cases[] = {
+      // Nothing wanted: zero, without a sign.
+      {123.456, -1, false, "0", 0},
+      {-7.0, -3, false, "0", 0},
+      // No digit wanted: D1 alone decides between zero and one unit above.
+      {650.0, 0, false, "1", 3},
+      {-650.0, 0, true, "1", 3},
+      {-450.0, 0, false, "0", 0},
+      {0.005, 0, false, "1", -2},  // 0.005000000000000000104...
+      // A half rounds away from zero.
+      {2.5, 1, false, "3", 0},
+      {-2.5, 1, true, "3", 0},
+      {0.125, 2, false, "13", -1},
+      // Only D(N+1) decides: the largest double below 0.5.
+      {0.49999999999999994, 1, false, "5", -1},
+      {0.49999999999999994, 0, false, "0", 0},
+      {0.49999999999999994, 17, false, "49999999999999994", -1},
+      {0.49999999999999994, 16, false, "4999999999999999", -1},
+      // A carry through nines moves the exponent.
+      {99.5, 2, false, "10", 2},
+      {0.99951171875, 3, false, "100", 0},
+      {-9999999.5, 7, true, "1000000", 7},
+      {99.5, 3, false, "995", 1},
+      // At most twenty digits.
+      {0.1, 25, false, "10000000000000000555", -1},
+      {0.1, 20, false, "10000000000000000555", -1},
+      {0.1, 19, false, "1000000000000000056", -1},
+      {std::numeric_limits<double>::max(), 21, false, "17976931348623157081", 308},
+      {std::numeric_limits<double>::denorm_min(), 30, false, "49406564584124654418", -324},
+      {99999999999999999999.0, 20, false, "10000000000000000000", 20},  // 1e20 exactly
+      // Zero of either sign.
+      {0.0, 5, false, "0", 0},
+      {-0.0, 5, false, "0", 0},
+  };
+  for (const ExpansionCase& c : cases) {
+    const DecimalExpansion expansion = expandDecimal(c.value, c.wanted);
+    const std::string where = std::to_string(c.value) + " to " + std::to_string(c.wanted);
+    EXPECT_EQ(expansion.negative, c.negative) << where;
+    EXPECT_EQ(std::string(expansion.digits, static_cast<std::size_t>(expansion.digitCount)),
+              c.digits)
+        << where;
+    EXPECT_EQ(expansion.exponent, c.exponent) << where;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The long division of the big integers behind extreme magnitudes. Its rare
+// steps (a digit estimate two too large, the add-back) need chosen limbs;
+// each quotient is checked by multiplying back: q * v <= u < (q + 1) * v.
+
+using Limbs = std::vector<std::uint64_t>;  // least significant first
+
+// Schoolbook product in 32-bit halves.
+std::vector<std::uint32_t> halves(const Limbs& limbs) {
+  std::vector<std::uint32_t> result;
+  for (const std::uint64_t limb : limbs) {
+    result.push_back(static_cast<std::uint32_t>(limb));
+    result.push_back(static_cast<std::uint32_t>(limb >> 32));
+  }
+  return result;
+}
+
+std::vector<std::uint32_t> multiply(const std::vector<std::uint32_t>& a,
+                                    const std::vector<std::uint32_t>& b) {
+  std::vector<std::uint32_t> product(a.size() + b.size() + 1, 0);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::uint64_t carry = 0;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      const std::uint64_t sum = std::uint64_t{a[i]} * b[j] + product[i + j] + carry;
+      product[i + j] = static_cast<std::uint32_t>(sum);
+      carry = sum >> 32;
+    }
+    for (std::size_t k = i + b.size(); carry != 0; ++k) {
+      const std::uint64_t sum = std::uint64_t{product[k]} + carry;
+      product[k] = static_cast<std::uint32_t>(sum);
+      carry = sum >> 32;
+    }
+  }
+  return product;
+}
+
+// a < b for numbers of any length (leading zero halves allowed).
+bool lessThan(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  for (std::size_t i = std::max(a.size(), b.size()); i-- > 0;) {
+    const std::uint32_t x = i < a.size() ? a[i] : 0;
+    const std::uint32_t y = i < b.size() ? b[i] : 0;
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
+void expectQuotient(const Limbs& numerator, const Limbs& denominator) {
+  const recio::detail::WideQuotient q =
+      recio::detail::divideWide(numerator.data(), static_cast<int>(numerator.size()),
+                                denominator.data(), static_cast<int>(denominator.size()));
+  Limbs next = {q.low + 1, q.high + (q.low + 1 == 0 ? 1 : 0), q.low == ~0ull && q.high == ~0ull};
+  const auto u = halves(numerator);
+  const auto v = halves(denominator);
+  std::string where = "numerator";
+  for (const std::uint64_t limb : numerator) where += " " + std::to_string(limb);
+  where += ", denominator";
+  for (const std::uint64_t limb : denominator) where += " " + std::to_string(limb);
+  EXPECT_FALSE(lessThan(u, multiply(halves({q.low, q.high}), v)))
+      << "quotient too large: " << where;
+  EXPECT_TRUE(lessThan(u, multiply(halves(next), v))) << "quotient too small: " << where;
+}
+
+TEST(WideDivision, QuotientsMultiplyBack) {
+  constexpr std::uint64_t TOP = std::uint64_t{1} << 63;
+  constexpr std::uint64_t ALL = ~std::uint64_t{0};
+  // The add-back step, one-limb and two-limb divisors, and a numerator
+  // shorter than the divisor.
+  const std::pair<Limbs, Limbs> chosen[] = {
+      {{0, 0, TOP, TOP - 1}, {1, 0, TOP}},
+      {{0, 0, TOP, TOP - 1}, {1, 0, TOP, 0}},
+      {{3, 0, TOP}, {1, 0, TOP >> 2}},
+      {{0, ALL - 1, TOP}, {ALL, TOP}},
+      {{ALL, ALL, ALL - 1}, {ALL, ALL}},
+      {{12345, 678}, {10}},
+      {{ALL, ALL}, {3}},
+      {{5}, {1, 1}},
+      {{}, {7}},
+  };
+  for (const auto& [numerator, denominator] : chosen) expectQuotient(numerator, denominator);
+
+  // Limbs drawn from values that stress the digit estimate.
+  std::mt19937_64 random(44);
+  const std::uint64_t edges[] = {0, 1, 2, TOP - 1, TOP, TOP + 1, ALL - 1, ALL};
+  auto limb = [&] { return random() % 3 == 0 ? random() : edges[random() % std::size(edges)]; };
+  for (int i = 0; i < 20000; ++i) {
+    const auto denominatorSize = static_cast<std::size_t>(1 + random() % 17);
+    Limbs denominator(denominatorSize);
+    for (auto& value : denominator) value = limb();
+    if (denominator.back() == 0) denominator.back() = 1 + random() % 3;
+    Limbs numerator(denominatorSize + random() % 2);  // the quotient stays below 2^128
+    for (auto& value : numerator) value = limb();
+    expectQuotient(numerator, denominator);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An independent reference: the exact decimal expansion by schoolbook
+// arithmetic on a vector of decimal digits, and the field rules applied to
+// strings.
+
+struct ExactDecimal {
+  bool negative = false;
+  bool zero = true;
+  std::string digits = "0";  // every significant digit, D1 first, no trailing zeros
+  int exponent = 0;          // the magnitude is D1.D2D3... * 10^exponent
+};
+
+// digits (least significant first) *= factor
+void multiplyDigits(std::vector<int>& digits, std::uint64_t factor) {
+  std::uint64_t carry = 0;
+  for (int& digit : digits) {
+    const std::uint64_t product = static_cast<std::uint64_t>(digit) * factor + carry;
+    digit = static_cast<int>(product % 10);
+    carry = product / 10;
+  }
+  for (; carry != 0; carry /= 10) digits.push_back(static_cast<int>(carry % 10));
+}
+
+ExactDecimal exactDecimal(double value) {
+  ExactDecimal exact;
+  exact.negative = std::signbit(value);
+  if (value == 0) return exact;
+  exact.zero = false;
+  int binaryExponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &binaryExponent);  // [0.5, 1)
+  auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  int power = binaryExponent - 53;  // |value| = significand * 2^power
+
+  std::vector<int> digits;  // least significant first
+  for (; significand != 0; significand /= 10) digits.push_back(static_cast<int>(significand % 10));
+  int pointShift = 0;  // |value| = digits * 10^pointShift
+  if (power >= 0) {
+    for (; power > 0; power -= std::min(power, 30)) {
+      multiplyDigits(digits, std::uint64_t{1} << std::min(power, 30));
+    }
+  } else {
+    // Halving is multiplying by 5 and moving the point one place.
+    pointShift = power;
+    for (int halvings = -power; halvings > 0; halvings -= std::min(halvings, 13)) {
+      std::uint64_t factor = 1;
+      for (int i = 0; i < std::min(halvings, 13); ++i) factor *= 5;
+      multiplyDigits(digits, factor);
+    }
+  }
+  exact.exponent = static_cast<int>(digits.size()) - 1 + pointShift;
+  std::size_t lowest = 0;
+  while (digits[lowest] == 0) ++lowest;
+  exact.digits.clear();
+  for (std::size_t i = digits.size(); i-- > lowest;)
+    exact.digits += static_cast<char>('0' + digits[i]);
+  return exact;
+}
+
+struct Rounded {
+  bool negative = false;
+  bool zero = true;
+  std::string digits = "0";
+  int exponent = 0;
+};
+
+Rounded roundExact(const ExactDecimal& exact, int wanted) {
+  Rounded rounded;
+  if (exact.zero || wanted < 0) return rounded;
+  const int n = std::min(wanted, 20);
+  auto digit = [&](int index) {  // D(index+1), zeros after the last
+    return index < static_cast<int>(exact.digits.size()) ? exact.digits[index] : '0';
+  };
+  int exponent = exact.exponent;
+  std::string kept;
+  if (n == 0) {
+    if (digit(0) < '5') return rounded;
+    kept = "1";
+    ++exponent;
+  } else {
+    for (int i = 0; i < n; ++i) kept += digit(i);
+    if (digit(n) >= '5') {
+      int i = n - 1;
+      while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+      if (i < 0) {
+        kept = "1" + std::string(n - 1, '0');
+        ++exponent;
+      } else {
+        ++kept[i];
+      }
+    }
+  }
+  rounded.negative = exact.negative;
+  rounded.zero = false;
+  rounded.digits = kept;
+  rounded.exponent = exponent;
+  return rounded;
+}
+
+// Right-justifies text in w places; w asterisks when it does not fit, after
+// dropping the "0" at dropAt if that is enough.
+std::string fitText(std::string text, unsigned w, std::size_t dropAt) {
+  if (text.size() > w && dropAt < text.size() && text[dropAt] == '0') text.erase(dropAt, 1);
+  if (text.size() > w) return std::string(w, '*');
+  return std::string(w - text.size(), ' ') + text;
+}
+
+std::string nonFiniteText(double value) {
+  return std::string(std::signbit(value) ? "-" : "") + (std::isnan(value) ? "nan" : "inf");
+}
+
+// The unfitted text of Fw.d for a finite value, and where its leading "0"
+// (if any) stands.
+std::string referenceFixedText(const ExactDecimal& exact, unsigned d, std::size_t& zeroAt) {
+  const int places = static_cast<int>(d);
+  const Rounded r = roundExact(exact, places + exact.exponent + 1);
+  std::string body;
+  if (r.zero) {
+    body = "0." + std::string(d, '0');
+  } else if (r.exponent >= 0) {
+    auto digit = [&](int i) { return i < static_cast<int>(r.digits.size()) ? r.digits[i] : '0'; };
+    for (int i = 0; i <= r.exponent; ++i) body += digit(i);
+    body += '.';
+    for (int i = r.exponent + 1; i <= r.exponent + places; ++i) body += digit(i);
+  } else {
+    body = "0." + std::string(-r.exponent - 1, '0') + r.digits;
+    body += std::string(2 + d - std::min(body.size(), std::size_t{2} + d), '0');
+  }
+  zeroAt = r.negative ? 1 : 0;
+  return (r.negative ? "-" : "") + body;
+}
+
+// exact is the expansion of value when it is finite.
+std::string referenceFixed(double value, const ExactDecimal& exact, unsigned w, unsigned d) {
+  if (!std::isfinite(value)) return fitText(nonFiniteText(value), w, std::string::npos);
+  std::size_t zeroAt = 0;
+  const std::string text = referenceFixedText(exact, d, zeroAt);
+  return fitText(text, w, zeroAt);
+}
+
+std::string referenceExponent(double value, const ExactDecimal& exact, unsigned w, unsigned d) {
+  if (d == 0) return std::string(w, '*');
+  if (!std::isfinite(value)) return fitText(nonFiniteText(value), w, std::string::npos);
+  const double magnitude = std::fabs(value);
+  const bool letterForm = magnitude == 0 || (1E-100 < magnitude && magnitude < 1E+99);
+  const Rounded r = roundExact(exact, static_cast<int>(d));
+  const int printed = r.zero ? 0 : r.exponent + 1;
+  const int printedMagnitude = std::abs(printed);
+  std::string exponentPart = letterForm ? "D" : "";
+  exponentPart += printed < 0 ? '-' : '+';
+  std::string magnitudeDigits = std::to_string(printedMagnitude);
+  const std::size_t exponentDigits = letterForm ? 2 : 3;
+  if (magnitudeDigits.size() > exponentDigits) return std::string(w, '*');
+  exponentPart += std::string(exponentDigits - magnitudeDigits.size(), '0') + magnitudeDigits;
+  std::string mantissa = "0." + r.digits + std::string(d - r.digits.size(), '0');
+  return fitText((r.negative ? "-" : "") + mantissa + exponentPart, w, r.negative ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Values for the comparison with the reference.
+
+class ValueSource {
+ public:
+  explicit ValueSource(std::uint64_t seed) : random_(seed) {}
+
+  std::uint64_t bits() { return random_(); }
+  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool chance(int percent) { return between(1, 100) <= percent; }
+
+  double fromBits(std::uint64_t bits) {
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  double withSign(double value) { return chance(50) ? -value : value; }
+
+  // Any finite double, every bit pattern equally likely.
+  double anyFinite() {
+    for (;;) {
+      const double value = fromBits(bits());
+      if (std::isfinite(value)) return value;
+    }
+  }
+  // A double whose binary exponent lies in [low, high].
+  double binaryExponentBetween(int low, int high) {
+    const auto biased = static_cast<std::uint64_t>(between(low, high) + 1023);
+    return fromBits((bits() & 0x800FFFFFFFFFFFFFull) | (biased << 52));
+  }
+  double subnormal() { return fromBits(bits() & 0x800FFFFFFFFFFFFFull); }
+  // k / 2^n with k odd: n decimal places, the last one a 5.
+  double exactTie(int& places) {
+    places = between(1, 60);
+    const int kBits = between(1, 30);
+    const auto k = static_cast<double>((bits() >> (64 - kBits)) | 1);
+    return withSign(std::ldexp(k, -places));
+  }
+  // A power of ten, or a few representable steps from one.
+  double nearPowerOfTen() {
+    double value = std::pow(10.0, between(-323, 308));
+    for (int steps = between(-3, 3); steps != 0; steps += steps < 0 ? 1 : -1) {
+      value = std::nextafter(value, steps < 0 ? 0.0 : INF);
+    }
+    return withSign(value);
+  }
+  double nearLetterFormBound() {
+    double value = chance(50) ? 1E-100 : 1E+99;
+    for (int steps = between(-40, 40); steps != 0; steps += steps < 0 ? 1 : -1) {
+      value = std::nextafter(value, steps < 0 ? 0.0 : INF);
+    }
+    if (chance(30)) value *= 0.9999999999999;  // just below 1e99 or 1e-100 by more
+    return withSign(value);
+  }
+  // j * 10^k with j of up to six digits: exact for the smaller k.
+  double shortDecimal(int& digits) {
+    const int j = between(1, 999999);
+    digits = static_cast<int>(std::to_string(j).size());
+    return withSign(j * std::pow(10.0, between(0, 30)));
+  }
+  double integer() {
+    const auto k = static_cast<double>(bits() >> between(11, 63));
+    return withSign(std::ldexp(k, chance(70) ? 0 : between(1, 40)));
+  }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+struct Sample {
+  double value;
+  ExactDecimal exact;
+  // Where the value or the exact value next to it has its last nonzero
+  // digit, so that rounding there meets a tie or a run of nines or zeros:
+  int boundaryPlaces = -1;  // places after the point for Fw.d, or -1
+  int boundaryDigits = -1;  // significant digits for Dw.d and the expansion, or -1
+};
+
+std::vector<Sample> makeSamples() {
+  ValueSource source(0x5EEDF1E1D5ull);
+  std::vector<Sample> samples;
+  auto add = [&](double value, int boundaryPlaces = -1, int boundaryDigits = -1) {
+    samples.push_back({value, exactDecimal(value), boundaryPlaces, boundaryDigits});
+  };
+  // The value and both its neighbours, with the boundary of the value.
+  auto addWithNeighbours = [&](double value, int boundaryPlaces, int boundaryDigits) {
+    add(value, boundaryPlaces, boundaryDigits);
+    add(std::nextafter(value, INF), boundaryPlaces, boundaryDigits);
+    add(std::nextafter(value, -INF), boundaryPlaces, boundaryDigits);
+  };
+  for (int i = 0; i < 1500; ++i) add(source.anyFinite());
+  for (int i = 0; i < 1500; ++i) add(source.binaryExponentBetween(-30, 40));
+  for (int i = 0; i < 300; ++i) add(source.binaryExponentBetween(-80, 90));
+  for (int i = 0; i < 200; ++i) add(source.subnormal());
+  for (int i = 0; i < 200; ++i) add(source.binaryExponentBetween(1000, 1023));
+  for (int i = 0; i < 200; ++i) add(source.binaryExponentBetween(-1022, -1000));
+  for (int i = 0; i < 400; ++i) add(source.nearPowerOfTen());
+  for (int i = 0; i < 300; ++i) add(source.nearLetterFormBound());
+  for (int i = 0; i < 400; ++i) add(source.integer());
+  for (int i = 0; i < 1500; ++i) {
+    int places = 0;
+    const double tie = source.exactTie(places);
+    const int tieDigits = static_cast<int>(exactDecimal(tie).digits.size());
+    addWithNeighbours(tie, places - 1, tieDigits - 1);
+  }
+  for (int i = 0; i < 500; ++i) {
+    int digits = 0;
+    const double value = source.shortDecimal(digits);
+    addWithNeighbours(value, 0, digits);
+  }
+  return samples;
+}
+
+const std::vector<Sample>& samples() {
+  static const std::vector<Sample> all = makeSamples();
+  return all;
+}
+
+TEST(DecimalExpansion, AgreesWithTheExactReference) {
+  ValueSource source(11);
+  for (const Sample& sample : samples()) {
+    const ExactDecimal& exact = sample.exact;
+    std::vector<int> counts = {source.between(-2, 25), source.between(1, 12)};
+    if (!exact.zero) {
+      const int length = static_cast<int>(exact.digits.size());
+      counts.push_back(length - 1);  // rounds at the last exact digit
+      counts.push_back(length);
+    }
+    if (sample.boundaryDigits >= 0) {
+      counts.push_back(sample.boundaryDigits);
+      counts.push_back(sample.boundaryDigits - 1);
+    }
+    for (const int wanted : counts) {
+      const Rounded expected = roundExact(exact, wanted);
+      const DecimalExpansion actual = expandDecimal(sample.value, wanted);
+      const std::string where = "value bits " +
+                                std::to_string(std::bit_cast<std::uint64_t>(sample.value)) +
+                                ", wanted " + std::to_string(wanted);
+      ASSERT_EQ(actual.negative, expected.negative) << where;
+      ASSERT_EQ(std::string(actual.digits, static_cast<std::size_t>(actual.digitCount)),
+                expected.digits)
+          << where;
+      ASSERT_EQ(actual.exponent, expected.exponent) << where;
+    }
+  }
+}
+
+std::string describe(char letter, unsigned w, unsigned d, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%c%u.%u of %a", letter, w, d, value);
+  return text;
+}
+
+unsigned clampWidth(long width) { return static_cast<unsigned>(std::clamp(width, 0L, 255L)); }
+
+TEST(FixedField, AgreesWithTheExactReference) {
+  ValueSource source(22);
+  for (const Sample& sample : samples()) {
+    std::vector<unsigned> placeCounts = {static_cast<unsigned>(source.between(0, 12)),
+                                         static_cast<unsigned>(source.between(0, 40))};
+    if (sample.boundaryPlaces >= 0)
+      placeCounts.push_back(static_cast<unsigned>(sample.boundaryPlaces));
+    if (source.chance(5)) placeCounts.push_back(static_cast<unsigned>(source.between(0, 255)));
+    for (const unsigned d : placeCounts) {
+      std::size_t zeroAt = 0;
+      const long natural = static_cast<long>(referenceFixedText(sample.exact, d, zeroAt).size());
+      const unsigned widths[] = {clampWidth(natural + source.between(-2, 3)),
+                                 clampWidth(natural - 1),
+                                 static_cast<unsigned>(source.between(0, 255))};
+      for (const unsigned w : widths) {
+        ASSERT_EQ(renderField(renderFixedField, sample.value, w, d),
+                  referenceFixed(sample.value, sample.exact, w, d))
+            << describe('F', w, d, sample.value);
+      }
+    }
+  }
+}
+
+TEST(ExponentField, AgreesWithTheExactReference) {
+  ValueSource source(33);
+  for (const Sample& sample : samples()) {
+    std::vector<unsigned> digitCounts = {10, static_cast<unsigned>(source.between(0, 25))};
+    if (!sample.exact.zero) {  // rounds at the last exact digit
+      digitCounts.push_back(static_cast<unsigned>(sample.exact.digits.size() - 1));
+    }
+    if (sample.boundaryDigits >= 1) {
+      digitCounts.push_back(static_cast<unsigned>(sample.boundaryDigits));
+      digitCounts.push_back(static_cast<unsigned>(sample.boundaryDigits - 1));
+    }
+    if (source.chance(5)) digitCounts.push_back(static_cast<unsigned>(source.between(0, 250)));
+    for (const unsigned d : digitCounts) {
+      const long natural = static_cast<long>(d) + 7;
+      const unsigned widths[] = {clampWidth(natural + source.between(-2, 3)),
+                                 clampWidth(natural - 1), clampWidth(natural - 2)};
+      for (const unsigned w : widths) {
+        ASSERT_EQ(renderField(renderExponentField, sample.value, w, d),
+                  referenceExponent(sample.value, sample.exact, w, d))
+            << describe('D', w, d, sample.value);
+      }
+    }
+  }
+}
+
+}  // namespace
