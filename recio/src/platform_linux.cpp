@@ -167,6 +167,13 @@ Handle openFile(const char* path, bool readWrite, bool create, int& error) noexc
     error = errno;
     return NO_HANDLE;
   }
+  // A directory opens for reading here; as a record file it is refused.
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    error = EISDIR;
+    return NO_HANDLE;
+  }
   return descriptor;
 }
 
