@@ -62,22 +62,31 @@ class TerminalDialogue(harness.Workspace):
         self.assertEqual(term.finish(), 256)
         self.assertEqual(term.screen, BANNER + P1 + line + b"\n" + P2 + P3 + END_OF_FILE)
 
-    def test_keyboard_interrupt_at_a_prompt_ends_at_once(self):
-        for key in (CTRL_C, CTRL_BACKSLASH):
-            with self.subTest(key=key):
+    def test_keyboard_interrupt_at_each_prompt_ends_at_once(self):
+        prompts = [P1, P2, P3, P4, P5]
+        answers = [b"6", b"1", b"1.339", b"1.086"]
+        cases = [(stop, CTRL_C) for stop in range(5)] + [(1, CTRL_BACKSLASH), (4, CTRL_BACKSLASH)]
+        for stop, key in cases:
+            with self.subTest(prompt=stop + 1, key=key):
                 self.renew()
+                self.put("f01", b"kept\r\n")
                 term = harness.Terminal(self.dir)
-                term.read_until(BANNER + P1)
-                term.type(b"6\n")
-                term.read_until(P2)
+                screen = BANNER
+                for index in range(stop):
+                    screen += prompts[index]
+                    term.read_until(screen)
+                    term.type(answers[index] + b"\n")
+                    screen += answers[index] + b"\n"
+                screen += prompts[stop]
+                term.read_until(screen)
                 term.type(b"12")  # typed but not entered
-                time.sleep(0.2)
+                time.sleep(0.1)
                 term.type(key)
                 self.assertEqual(term.finish(timeout=5), 256)
                 # The terminal echoes the key; the report follows at once.
-                self.assertEqual(term.screen, BANNER + P1 + b"6\n" + P2 + b"12" + key + KO_05)
+                self.assertEqual(term.screen, screen + b"12" + key + KO_05)
                 self.assertEqual(self.content("zarevn.out"), b"")
-
+                self.assertEqual(self.content("f01"), b"kept\r\n")
 
 if __name__ == "__main__":
     harness.main()

@@ -270,11 +270,13 @@ void ConsoleInput::nextStreamRecord() {
 // interrupt is pending: then the waiting operation is abandoned.
 std::size_t ConsoleInput::readRequest(char* buffer, std::size_t size) {
   for (;;) {
+    // An interrupt that came before the read began would otherwise wait
+    // for the next line.
+    if (detail::interruptPending.load()) throw detail::OperationInterrupted{};
     platform::Transfer got = platform::readBytes(fd_, buffer, size);
     if (got.error == 0) return got.count;
     if (platform::isEndOfInputError(got.error)) return END_OF_INPUT;
     if (!platform::isInterruptedError(got.error)) raise("IO-09", platform::errorText(got.error));
-    if (detail::interruptPending.load()) throw detail::OperationInterrupted{};
   }
 }
 
