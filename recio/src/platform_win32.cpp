@@ -1,0 +1,304 @@
+// The platform seam on Windows: Win32 calls on raw handles, no C runtime
+// streams and so no text-mode translation anywhere.
+//
+// A Handle is a HANDLE cast to std::intptr_t, except for the descriptor
+// numbers 0, 1 and 2, which stand for the standard input, output and error
+// handles as GetStdHandle gives them at the moment of use. That keeps
+// ConsoleInput(0) meaning standard input here as it does on POSIX systems.
+// No real handle can take these values: kernel handles are multiples of
+// four, and 0 is the null handle.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <float.h>
+
+#include <cfenv>
+#include <cstring>
+
+#include "platform.hpp"
+
+namespace recio::platform {
+namespace {
+
+constexpr Handle STANDARD_INPUT = 0;
+constexpr Handle STANDARD_OUTPUT = 1;
+constexpr Handle STANDARD_ERROR = 2;
+
+// The largest single transfer a ReadFile or WriteFile call is given.
+constexpr std::size_t TRANSFER_LIMIT = 0x7FFFFFFF;
+
+// Error codes from this value up are reported with the general text.
+constexpr DWORD FIRST_GENERAL_ERROR = 256;
+
+constexpr std::size_t MESSAGE_LIMIT = 1023;
+
+HANDLE osHandle(Handle handle) {
+  switch (handle) {
+    case STANDARD_INPUT:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case STANDARD_OUTPUT:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    case STANDARD_ERROR:
+      return GetStdHandle(STD_ERROR_HANDLE);
+    default:
+      return reinterpret_cast<HANDLE>(handle);
+  }
+}
+
+// The thread's last error as a seam error code; never 0, since 0 means
+// success to the callers.
+int lastError() {
+  DWORD code = GetLastError();
+  return code == ERROR_SUCCESS ? ERROR_GEN_FAILURE : static_cast<int>(code);
+}
+
+DWORD transferSize(std::size_t size) {
+  return static_cast<DWORD>(size < TRANSFER_LIMIT ? size : TRANSFER_LIMIT);
+}
+
+// Upper case as the ANSI code page has it, the way the system compares
+// environment names.
+char foldCase(char c) {
+  char folded[1] = {c};
+  CharUpperBuffA(folded, 1);
+  return folded[0];
+}
+
+// The environment block from the last lookup; the value handed out points
+// into it and stays valid until the next lookup.
+char* environmentBlock = nullptr;
+
+void (*interruptRoutine)() = nullptr;
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // the system's default
+  interruptRoutine();
+  return TRUE;
+}
+
+}  // namespace
+
+const bool CONSOLE_LINE_END_IS_LF = false;
+const int NAME_TOO_LONG_ERROR = ERROR_FILENAME_EXCED_RANGE;
+const int INVALID_ARGUMENT_ERROR = ERROR_INVALID_PARAMETER;
+
+Handle standardInput() noexcept { return STANDARD_INPUT; }
+Handle standardOutput() noexcept { return STANDARD_OUTPUT; }
+
+// The standard handles are read and written with ReadFile and WriteFile,
+// which never translate bytes; no C runtime descriptor with a text mode
+// stands between them and the program, so nothing needs switching.
+void prepareStandardHandles() noexcept {}
+
+bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept {
+  SetLastError(ERROR_SUCCESS);
+  DWORD type = GetFileType(osHandle(handle));
+  switch (type) {
+    case FILE_TYPE_CHAR:
+      kind = HandleKind::character;
+      return true;
+    case FILE_TYPE_DISK:
+      kind = HandleKind::disk;
+      return true;
+    case FILE_TYPE_PIPE:
+      kind = HandleKind::pipe;
+      return true;
+    default:
+      // FILE_TYPE_UNKNOWN is also the answer for a handle that is not valid;
+      // only the last error tells the two apart.
+      if (GetLastError() != ERROR_SUCCESS) {
+        error = lastError();
+        return false;
+      }
+      kind = HandleKind::unknown;
+      return true;
+  }
+}
+
+Transfer readBytes(Handle handle, void* buffer, std::size_t size) noexcept {
+  DWORD got = 0;
+  if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr)) return {0, lastError()};
+  return {got, 0};
+}
+
+Transfer writeBytes(Handle handle, const void* bytes, std::size_t size) noexcept {
+  DWORD put = 0;
+  if (!WriteFile(osHandle(handle), bytes, transferSize(size), &put, nullptr)) return {0, lastError()};
+  return {put, 0};
+}
+
+bool isEndOfInputError(int error) noexcept { return error == ERROR_BROKEN_PIPE; }
+
+// Windows cuts no call short the way a POSIX signal does: the console ends a
+// waiting read as it sees fit, and the reader takes what it delivers.
+bool isInterruptedError(int) noexcept { return false; }
+
+bool isBadHandleError(int error) noexcept { return error == ERROR_INVALID_HANDLE; }
+
+const char* errorText(int error) noexcept {
+  if (error < 0 || static_cast<DWORD>(error) >= FIRST_GENERAL_ERROR) return "I/O error";
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_CANNOT_MAKE:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "Permission denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_WRITE_PROTECT:
+      return "Read-only file system";
+    case ERROR_NOT_READY:
+      return "Resource unavailable, try again";
+    case ERROR_INVALID_DRIVE:
+      return "No such device";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    case ERROR_INVALID_HANDLE:
+      return "Bad file number";
+    case ERROR_NOT_ENOUGH_MEMORY:
+      return "Not enough memory";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return "File exists";
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "Invalid argument";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return "Broken pipe";
+    default:
+      return "I/O error";
+  }
+}
+
+bool fileExists(const char* name) noexcept {
+  return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool fileIsReadOnly(const char* name, int& error) noexcept {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(name, &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = lastError();
+    return false;
+  }
+  FindClose(search);
+  error = 0;
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool fullPath(const char* name, char* out, std::size_t capacity, int& error) noexcept {
+  DWORD length = GetFullPathNameA(name, transferSize(capacity), out, nullptr);
+  if (length == 0) {
+    error = lastError();
+    return false;
+  }
+  if (length >= capacity) {  // the size the path would need, terminator included
+    error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  return true;
+}
+
+Handle openFile(const char* path, bool readWrite, bool create, int& error) noexcept {
+  // Reading and writing: others may only read the file meanwhile. Reading
+  // only: others may read and write it.
+  DWORD access = readWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  DWORD share = readWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  HANDLE file = CreateFileA(path, access, share, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = lastError();
+    return NO_HANDLE;
+  }
+  return reinterpret_cast<Handle>(file);
+}
+
+bool truncateFile(Handle handle, std::uint64_t offset, int& error) noexcept {
+  HANDLE file = osHandle(handle);
+  LONG high = static_cast<LONG>(offset >> 32);
+  SetLastError(ERROR_SUCCESS);
+  DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
+    error = lastError();
+    return false;
+  }
+  if (!SetEndOfFile(file)) {
+    error = lastError();
+    return false;
+  }
+  return true;
+}
+
+bool closeFile(Handle handle, int& error) noexcept {
+  if (!CloseHandle(osHandle(handle))) {
+    error = lastError();
+    return false;
+  }
+  return true;
+}
+
+const char* findEnvironment(const char* name) noexcept {
+  if (environmentBlock != nullptr) FreeEnvironmentStringsA(environmentBlock);
+  environmentBlock = GetEnvironmentStringsA();
+  if (environmentBlock == nullptr) return nullptr;
+  // Entries are NAME=value, each ended by a zero byte, the block by an empty
+  // entry. A name may itself begin with "=" (the current directory of each
+  // drive is kept that way), so the separator is sought from the second
+  // character on.
+  for (const char* entry = environmentBlock; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    const char* separator = std::strchr(entry + 1, '=');
+    if (separator == nullptr) continue;
+    const char* a = entry;
+    const char* b = name;
+    while (a != separator && *b != '\0' && foldCase(*a) == foldCase(*b)) {
+      ++a;
+      ++b;
+    }
+    if (a == separator && *b == '\0') return separator + 1;
+  }
+  return nullptr;
+}
+
+void setFloatingPointEnvironment() noexcept {
+  // Round to nearest, every exception masked (invalid, denormal, division by
+  // zero, overflow, underflow, inexact); on the x87 also a 53-bit
+  // significand, so that no extended precision leaks into doubles. The
+  // precision field does not exist on x64.
+  unsigned int current = 0;
+#if defined(__i386__) || defined(_M_IX86)
+  _controlfp_s(&current, _RC_NEAR | _PC_53 | _MCW_EM, _MCW_RC | _MCW_PC | _MCW_EM);
+#else
+  _controlfp_s(&current, _RC_NEAR | _MCW_EM, _MCW_RC | _MCW_EM);
+#endif
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+void installInterruptHandler(void (*routine)()) noexcept {
+  // A write to a pipe without reader simply fails on Windows, and a console
+  // read is not restarted behind the program's back: nothing else to set.
+  interruptRoutine = routine;
+  SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+void showMessage(const char* text, std::size_t length) noexcept {
+  static char message[MESSAGE_LIMIT + 1];
+  if (length > MESSAGE_LIMIT) length = MESSAGE_LIMIT;
+  std::memcpy(message, text, length);
+  message[length] = '\0';
+  MessageBoxA(nullptr, message, "", MB_SYSTEMMODAL);
+}
+
+}  // namespace recio::platform
