@@ -15,8 +15,9 @@ NOBODY = 65534
 
 def as_unprivileged():
     """Command prefix that runs the program as a user who cannot write a
-    read-only file (root can write nearly anything)."""
-    if os.geteuid() != 0:
+    read-only file (root can write nearly anything). Under Wine the mode
+    0444 alone is the read-only attribute, for root too."""
+    if os.geteuid() != 0 or harness.LAUNCHER:
         return ()
     return ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
 
@@ -156,7 +157,14 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
 
 
+# The shell wrapper starts the program itself, not through the launcher, and
+# a launcher such as Wine takes descriptors of its own where the standard
+# ones were closed.
+SHELL_WRAPPER = "the standard handles are changed by a shell wrapper that bypasses the launcher"
+
+
 class StandardHandles(harness.Workspace):
+    @harness.native_only(SHELL_WRAPPER)
     def test_standard_output_closed(self):
         # The report goes to standard error, and no console text may land
         # in an output file that took the place of standard output.
@@ -166,12 +174,14 @@ class StandardHandles(harness.Workspace):
         self.assertEqual(self.content("zarevn.out"), b"")
         self.assertEqual(self.content("f01"), b"")
 
+    @harness.native_only(SHELL_WRAPPER)
     def test_standard_input_closed(self):
         result = self.run_zarev(shell='exec "$0" <&-')
         self.assertEqual(result.stdout, BANNER + P1 + report("IO-09 system file error - Bad file number"))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(self.content("f01"), b"")
 
+    @harness.native_only(SHELL_WRAPPER)
     def test_standard_output_on_a_full_device(self):
         result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" >/dev/full')
         self.assertEqual(result.stderr, b"")

@@ -5,6 +5,7 @@ it wrote to the console and to its files."""
 import os
 import pty
 import select
+import shlex
 import signal
 import subprocess
 import sys
@@ -14,6 +15,17 @@ import time
 import unittest
 
 ZAREV = None  # path of the program under test, from the command line
+
+# A command that runs the program, such as ZAREV_LAUNCHER=wine64 for the
+# Windows build; empty for a native program.
+LAUNCHER = shlex.split(os.environ.get("ZAREV_LAUNCHER", ""))
+# What the launcher needs from the environment besides PATH.
+LAUNCHER_ENVIRONMENT = ("HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER")
+
+
+def native_only(reason):
+    """Skips a test that cannot apply to a program run by a launcher."""
+    return unittest.skipIf(LAUNCHER, reason)
 
 CRLF = b"\r\n"
 BANNER = (b"\r\n*** Program Zarev (pirKel NON-SPIN version)\r\n"
@@ -115,8 +127,10 @@ class Workspace(unittest.TestCase):
         """Runs the program with answers on a pipe; returns the completed
         process with stdout and stderr as bytes."""
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        if LAUNCHER:
+            environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
         environment.update(env or {})
-        command = list(prefix) + [ZAREV]
+        command = list(prefix) + LAUNCHER + [ZAREV]
         if shell is not None:  # a shell wrapper that changes the standard handles
             command = ["/bin/sh", "-c", shell, ZAREV]
         return subprocess.run(command, input=answers, stdout=stdout, stderr=subprocess.PIPE,
@@ -130,6 +144,8 @@ class Terminal:
     the echoed answers."""
 
     def __init__(self, cwd):
+        if LAUNCHER:
+            raise unittest.SkipTest("a pseudo-terminal is no console to a program under " + LAUNCHER[0])
         pid, fd = pty.fork()
         if pid == 0:
             try:

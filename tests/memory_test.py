@@ -21,6 +21,7 @@ def instrumented(path):
         return b"__asan_init" in f.read()
 
 
+@harness.native_only("memcheck would watch the launcher, not the program")
 @unittest.skipIf(shutil.which("valgrind") is None, "valgrind is not installed")
 class Memcheck(harness.Workspace):
     def memcheck(self, answers):
