@@ -1,0 +1,59 @@
+// A model of the value reader, written from the reading rules: how standard
+// input is cut into records (a file or pipe, or a terminal in canonical
+// mode), and what one readInteger or readReal makes of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+// The records standard input delivers, in order; end of file follows them.
+using RecordList = std::vector<std::string>;
+
+// A file or pipe holding these bytes.
+RecordList streamRecords(std::string_view bytes);
+
+// What the read requests of `requestSize` bytes return on a terminal in
+// canonical mode (no echo, no signals, no input translation, Ctrl-D the
+// end-of-file character) after these bytes were typed: each result is a
+// piece of one line; an empty result is end of input. The bytes must end
+// with an end-of-file character at the start of a line.
+std::vector<std::string> terminalReads(std::string_view typed, std::size_t requestSize);
+
+// The records the reader makes of those reads, up to the first end of file.
+RecordList terminalRecords(const std::vector<std::string>& reads);
+
+enum class ReadKind { integer, real };
+
+enum class OutcomeKind {
+  stored,     // a value was stored
+  unchanged,  // a null value: the variable keeps its value
+  failed,     // a RuntimeError with identifier
+  open,       // the rules leave the outcome open; any allowed outcome will do
+};
+
+struct ReadOutcome {
+  OutcomeKind kind = OutcomeKind::unchanged;
+  std::int32_t integer = 0;
+  double real = 0.0;
+  std::string identifier;
+};
+
+struct ReaderModel {
+  RecordList records;
+  std::size_t nextRecord = 0;
+  std::string record;
+  std::size_t scan = 0;
+  bool ended = false;  // end of file met: final
+  bool lost = false;   // an open outcome may have consumed records: later reads are open too
+};
+
+ReadOutcome modelRead(ReaderModel& model, ReadKind kind);
+
+std::string describe(const ReadOutcome& outcome);
+
+}  // namespace fuzz
