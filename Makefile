@@ -27,5 +27,33 @@ bench:
 	cmake --build --preset bench
 	for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
+# make fuzz   build the libFuzzer targets with clang and run each for
+#             FUZZ_SECONDS seconds (make fuzz FUZZ_SECONDS=60).
+# Each target with its longest input, one after the other, each a single
+# fuzzing process (no -jobs: that would fork and log to fuzz-N.log in the
+# current directory). The committed seeds in fuzz/corpus are only read; what
+# a run finds goes to build/fuzz/corpus, kept between runs.
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS = fuzz_reader:4096 fuzz_conversion:512 fuzz_fields:16 fuzz_format:1024
+FUZZ_FLAGS = -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all
+
+.PHONY: fuzz
+fuzz:
+	CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DZAREV_FUZZ=ON -DZAREV_TESTS=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" >/dev/null
+	cmake --build build/fuzz -j2
+	mkdir -p build/fuzz/artifacts
+	for entry in $(FUZZ_TARGETS); do \
+	  target=$${entry%%:*}; length=$${entry##*:}; \
+	  mkdir -p build/fuzz/corpus/$$target; \
+	  echo "== $$target"; \
+	  ./build/fuzz/fuzz/$$target build/fuzz/corpus/$$target fuzz/corpus/$$target \
+	    -max_total_time=$(FUZZ_SECONDS) -max_len=$$length -timeout=20 -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/artifacts/$$target- \
+	    2>build/fuzz/$$target.log || { tail -n 60 build/fuzz/$$target.log; exit 1; }; \
+	  grep -E '^(Done|#[0-9]+ +DONE)|stat::(number_of_executed_units|average_exec_per_sec)' \
+	    build/fuzz/$$target.log || true; \
+	done
+
 clean:
 	rm -rf build
