@@ -125,27 +125,30 @@ class ReadOnlyFiles(harness.Workspace):
         super().setUp()
         os.chmod(self.dir, 0o777)
 
-    def test_read_only_f01(self):
-        self.put("f01", b"precious\r\n")
-        os.chmod(self.path("f01"), 0o444)
-        result = self.run_zarev(EXAMPLE_ANSWERS, prefix=as_unprivileged())
-        self.assertEqual(result.stdout,
-                         DIALOGUE + report("IO-30 i/o operation not consistent with file attributes"))
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(self.content("f01"), b"precious\r\n")
-        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
-
-    def test_read_only_zarevn_out(self):
-        self.put("zarevn.out", b"precious\r\n")
-        os.chmod(self.path("zarevn.out"), 0o444)
-        self.put("f01", b"old f01\r\n")
-        os.chmod(self.path("f01"), 0o666)
-        result = self.run_zarev(EXAMPLE_ANSWERS, prefix=as_unprivileged())
-        self.assertEqual(result.stdout,
-                         DIALOGUE + report("IO-30 i/o operation not consistent with file attributes"))
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(self.content("zarevn.out"), b"precious\r\n")
-        self.assertEqual(self.content("f01"), b"old f01\r\n")
+    def test_read_only_file(self):
+        # The dialogue runs to its end; the first write to the read-only file
+        # fails and leaves it as it was; the other file is as far as it got.
+        cases = [
+            # read-only file, the other file before, the other file after
+            ("f01", None, EXAMPLE_ZAREVN_OUT),
+            ("zarevn.out", b"old f01\r\n", b"old f01\r\n"),
+        ]
+        for read_only, other_before, other_after in cases:
+            with self.subTest(read_only=read_only):
+                self.renew()
+                os.chmod(self.dir, 0o777)
+                other = "zarevn.out" if read_only == "f01" else "f01"
+                self.put(read_only, b"precious\r\n")
+                os.chmod(self.path(read_only), 0o444)
+                if other_before is not None:
+                    self.put(other, other_before)
+                    os.chmod(self.path(other), 0o666)
+                result = self.run_zarev(EXAMPLE_ANSWERS, prefix=as_unprivileged())
+                self.assertEqual(result.stdout,
+                                 DIALOGUE + report("IO-30 i/o operation not consistent with file attributes"))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(self.content(read_only), b"precious\r\n")
+                self.assertEqual(self.content(other), other_after)
 
 
 class WriteFailures(harness.Workspace):

@@ -13,37 +13,40 @@ END_OF_FILE = report("IO-09 system file error - end of file")
 CTRL_D = b"\x04"
 CTRL_C = b"\x03"
 CTRL_BACKSLASH = b"\x1c"
+PROMPTS = [P1, P2, P3, P4, P5]
+ANSWERS = [b"6", b"1", b"1.339", b"1.086"]
 
 
 class TerminalDialogue(harness.Workspace):
     def test_each_prompt_is_on_the_screen_before_the_answer(self):
-        term = harness.Terminal(self.dir)
-        screen = BANNER
-        for prompt, answer in ((P1, b"6"), (P2, b"1"), (P3, b"1.339"), (P4, b"1.086"), (P5, b"117.6")):
-            screen += prompt
-            term.read_until(screen)
-            term.type(answer + b"\n")
-            screen += answer + b"\n"  # the terminal's echo
+        term, screen = self.answer_until(4)
+        term.type(b"117.6\n")
+        screen += b"117.6\n"
         self.assertEqual(term.finish(), 0)
         self.assertEqual(term.screen, screen)
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
+    def answer_until(self, prompt):
+        """Starts the program at a terminal and answers the example's
+        questions up to prompt number prompt (counted from 0), which is then
+        on the screen. Returns the terminal and the screen so far."""
+        term = harness.Terminal(self.dir)
+        screen = BANNER
+        for index in range(prompt):
+            screen += PROMPTS[index]
+            term.read_until(screen)
+            term.type(ANSWERS[index] + b"\n")
+            screen += ANSWERS[index] + b"\n"  # the terminal's echo
+        screen += PROMPTS[prompt]
+        term.read_until(screen)
+        return term, screen
+
     def test_end_of_input_at_each_prompt(self):
-        prompts = [P1, P2, P3, P4, P5]
-        answers = [b"6", b"1", b"1.339", b"1.086"]
         for stop in range(5):
             with self.subTest(prompt=stop + 1):
                 self.renew()
-                term = harness.Terminal(self.dir)
-                screen = BANNER
-                for index in range(stop):
-                    screen += prompts[index]
-                    term.read_until(screen)
-                    term.type(answers[index] + b"\n")
-                    screen += answers[index] + b"\n"
-                screen += prompts[stop]
-                term.read_until(screen)
+                term, screen = self.answer_until(stop)
                 term.type(CTRL_D)
                 self.assertEqual(term.finish(), 256)
                 self.assertEqual(term.screen, screen + END_OF_FILE)
@@ -63,22 +66,12 @@ class TerminalDialogue(harness.Workspace):
         self.assertEqual(term.screen, BANNER + P1 + line + b"\n" + P2 + P3 + END_OF_FILE)
 
     def test_keyboard_interrupt_at_each_prompt_ends_at_once(self):
-        prompts = [P1, P2, P3, P4, P5]
-        answers = [b"6", b"1", b"1.339", b"1.086"]
         cases = [(stop, CTRL_C) for stop in range(5)] + [(1, CTRL_BACKSLASH), (4, CTRL_BACKSLASH)]
         for stop, key in cases:
             with self.subTest(prompt=stop + 1, key=key):
                 self.renew()
                 self.put("f01", b"kept\r\n")
-                term = harness.Terminal(self.dir)
-                screen = BANNER
-                for index in range(stop):
-                    screen += prompts[index]
-                    term.read_until(screen)
-                    term.type(answers[index] + b"\n")
-                    screen += answers[index] + b"\n"
-                screen += prompts[stop]
-                term.read_until(screen)
+                term, screen = self.answer_until(stop)
                 term.type(b"12")  # typed but not entered
                 time.sleep(0.1)
                 term.type(key)
