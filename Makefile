@@ -1,7 +1,10 @@
 # make run    build, then start the dialogue at the terminal
 # make test   build, then run every test
 # make bench  build and run the benchmarks
-.PHONY: all build run test sanitize test-sanitize bench clean
+# make windows       cross-build zarev.exe for 64-bit and 32-bit Windows
+# make test-windows  run the whole-program tests against the 64-bit zarev.exe under Wine
+.PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
+	test-windows clean
 
 all: build
 
@@ -26,6 +29,32 @@ bench:
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+windows: windows-x64 windows-x86
+
+windows-x64 windows-x86:
+	cmake --preset $@ >/dev/null
+	cmake --build --preset $@
+
+# Wine from Debian's wine64 package; its own prefix under build/, created on
+# the first run. A persistent wine server and a first program whose output
+# goes nowhere start Wine's background processes once: started by a test
+# run, they would hold its output pipes open to the end.
+WINE ?= $(firstword $(wildcard /usr/lib/wine/wine64) wine64)
+WINESERVER ?= $(firstword $(wildcard /usr/lib/wine/wineserver64) wineserver)
+WINE_PREFIX = $(CURDIR)/build/wine-prefix
+
+test-windows: windows-x64
+	@set -e; mkdir -p $(WINE_PREFIX); \
+	export WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all ZAREV_LAUNCHER=$(WINE); \
+	$(WINESERVER) -p; trap '$(WINESERVER) -k' EXIT; \
+	$(WINE) wineboot --init </dev/null >/dev/null 2>&1; \
+	failed=0; \
+	for t in tests/*_test.py; do \
+	  echo "== $$t under Wine"; \
+	  python3 $$t build/windows-x64/zarev.exe || failed=1; \
+	done; \
+	exit $$failed
 
 # make fuzz   build the libFuzzer targets with clang and run each for
 #             FUZZ_SECONDS seconds (make fuzz FUZZ_SECONDS=60).
