@@ -21,11 +21,10 @@
 #include <limits>
 
 #include "recio/console_input.hpp"
+#include "wide_integer.hpp"
 
 namespace recio::detail {
 namespace {
-
-__extension__ typedef unsigned __int128 Uint128;
 
 constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -244,8 +243,8 @@ Rounded roundToDouble(std::uint64_t mantissa, std::int64_t exponent) noexcept {
   std::uint64_t w = mantissa << leadingZeros;
 
   // product = w * power, 192 bits: high (bits 191..64) and low (bits 63..0).
-  Uint128 upper = Uint128{w} * power.high;
-  Uint128 lower = Uint128{w} * power.low;
+  Uint128 upper = multiplyWide(w, power.high);
+  Uint128 lower = multiplyWide(w, power.low);
   Uint128 high = upper + static_cast<std::uint64_t>(lower >> 64);  // cannot overflow 128 bits
   std::uint64_t low = static_cast<std::uint64_t>(lower);
 

@@ -15,14 +15,14 @@
 #include <bit>
 #include <cstring>
 
+#include "wide_integer.hpp"
+
 namespace recio {
 namespace {
 
-#if !defined(__SIZEOF_INT128__)
-#error "fields.cpp needs a compiler with 128-bit integers"
-#endif
-__extension__ typedef unsigned __int128 Uint128;
-__extension__ typedef __int128 Int128;
+using detail::fromHighLow;
+using detail::multiplyWide;
+using detail::Uint128;
 
 // ---------------------------------------------------------------------------
 // Tables, built at compile time.
@@ -150,7 +150,7 @@ std::uint64_t funnelShiftRight(std::uint64_t high, std::uint64_t low, int shift)
 void multiplyBySmall(BigInteger& big, std::uint64_t factor) {
   std::uint64_t carry = 0;
   for (int i = 0; i < big.size; ++i) {
-    const Uint128 product = Uint128{big.limbs[i]} * factor + carry;
+    const Uint128 product = multiplyWide(big.limbs[i], factor) + carry;
     big.limbs[i] = static_cast<std::uint64_t>(product);
     carry = static_cast<std::uint64_t>(product >> 64);
   }
@@ -189,7 +189,7 @@ Uint128 shiftRightToWide(const BigInteger& big, int bits) {
       funnelShiftRight(limbAt(big, limbShift + 1), limbAt(big, limbShift), bitShift);
   const std::uint64_t high =
       funnelShiftRight(limbAt(big, limbShift + 2), limbAt(big, limbShift + 1), bitShift);
-  return (Uint128{high} << 64) | low;
+  return fromHighLow(high, low);
 }
 
 // The low 128 bits of floor(numerator / denominator), denominator nonzero:
@@ -204,9 +204,9 @@ Uint128 divideToWide(const BigInteger& numerator, const BigInteger& denominator)
     const std::uint64_t divisor = denominator.limbs[0];
     std::uint64_t remainder = 0;
     for (int i = numeratorSize - 1; i >= 0; --i) {
-      const Uint128 part = (Uint128{remainder} << 64) | numerator.limbs[i];
+      const Uint128 part = fromHighLow(remainder, numerator.limbs[i]);
       const auto digit = static_cast<std::uint64_t>(part / divisor);
-      remainder = static_cast<std::uint64_t>(part - Uint128{digit} * divisor);
+      remainder = static_cast<std::uint64_t>(part - multiplyWide(digit, divisor));
       quotient = (quotient << 64) | digit;
     }
     return quotient;
@@ -230,7 +230,7 @@ Uint128 divideToWide(const BigInteger& numerator, const BigInteger& denominator)
   for (int j = numeratorSize - n; j >= 0; --j) {
     // Estimate the quotient digit from the top two digits, then correct it
     // with the third so that it is at most one too large.
-    const Uint128 top = (Uint128{u[j + n]} << 64) | u[j + n - 1];
+    const Uint128 top = fromHighLow(u[j + n], u[j + n - 1]);
     Uint128 estimate = top / v[n - 1];
     Uint128 rest = top - estimate * v[n - 1];
     while (estimate >= BASE || estimate * v[n - 2] > ((rest << 64) | u[j + n - 2])) {
@@ -238,19 +238,18 @@ Uint128 divideToWide(const BigInteger& numerator, const BigInteger& denominator)
       rest += v[n - 1];
       if (rest >= BASE) break;
     }
-    // Subtract estimate * v from u[j .. j+n].
-    Int128 borrow = 0;
-    for (int i = 0; i < n; ++i) {
-      const Uint128 product = estimate * v[i];
-      const Int128 difference =
-          Int128{u[i + j]} - borrow - Int128{static_cast<std::uint64_t>(product)};
-      u[i + j] = static_cast<std::uint64_t>(difference);
-      borrow = static_cast<Int128>(product >> 64) - (difference >> 64);
-    }
-    const Int128 difference = Int128{u[j + n]} - borrow;
-    u[j + n] = static_cast<std::uint64_t>(difference);
+    // Subtract estimate * v from u[j .. j+n]; the estimate is below 2^64 now.
     auto digit = static_cast<std::uint64_t>(estimate);
-    if (difference < 0) {  // one too large: add v back
+    std::uint64_t borrow = 0;
+    for (int i = 0; i < n; ++i) {
+      const Uint128 product = multiplyWide(digit, v[i]) + borrow;  // cannot overflow
+      const auto productLow = static_cast<std::uint64_t>(product);
+      borrow = static_cast<std::uint64_t>(product >> 64) + (u[i + j] < productLow ? 1 : 0);
+      u[i + j] -= productLow;
+    }
+    const bool negative = u[j + n] < borrow;
+    u[j + n] -= borrow;
+    if (negative) {  // one too large: add v back
       --digit;
       std::uint64_t carry = 0;
       for (int i = 0; i < n; ++i) {
@@ -298,7 +297,7 @@ Uint128 scaledFloor(const DecodedDouble& value, int q) {
   const std::uint64_t m = value.significand;
   const int shift = value.exponent + q;  // value * 10^q = m * 5^q * 2^shift
   if (q >= 0 && q <= MAX_POW5_EXPONENT) {
-    const Uint128 product = Uint128{m} * POW5[q];  // below 2^117
+    const Uint128 product = multiplyWide(m, POW5[q]);  // below 2^117
     if (shift < 0) return shift > -128 ? product >> -shift : 0;
     if (shift <= 10) return product << shift;
   } else if (q < 0 && -q <= MAX_POW5_EXPONENT) {
