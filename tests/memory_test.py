@@ -1,6 +1,7 @@
 """Memory of a whole run under valgrind memcheck: no error, no leak, and a
 fixed handful of heap blocks, whatever the length of the dialogue."""
 
+import os
 import re
 import shutil
 import subprocess
@@ -13,6 +14,7 @@ from harness import EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT
 # of the two files its stream buffer and its record buffer; plus the
 # C++ run-time's emergency exception pool.
 NAMED_BUFFERS = 1 + 2 * 2
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 RUNTIME_BLOCKS = 1
 
 
@@ -28,12 +30,14 @@ class Memcheck(harness.Workspace):
         if instrumented(harness.ZAREV):
             self.skipTest("the sanitizer build checks memory itself")
         result = self.run_zarev(answers, prefix=("valgrind", "--leak-check=full", "--show-leak-kinds=all",
-                                                 "--errors-for-leak-kinds=all", "--error-exitcode=99"),
+                                                 "--errors-for-leak-kinds=all", "--error-exitcode=99",
+                                                 "--suppressions=" + SUPPRESSIONS),
                                 timeout=120)
         log = result.stderr.decode()
+        # Every block still in use at exit is an error, but for the run-time's
+        # own exception pool.
         self.assertNotEqual(result.returncode, 99, log)
         self.assertIn("ERROR SUMMARY: 0 errors", log)
-        self.assertIn("in use at exit: 0 bytes in 0 blocks", log)
         allocations = int(re.search(r"total heap usage: ([\d,]+) allocs", log).group(1).replace(",", ""))
         return result, allocations
 
