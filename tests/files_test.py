@@ -114,6 +114,12 @@ class ConnectionFailures(harness.Workspace):
         self.assertEqual(result.stdout, report("IO-09 system file error - Permission denied"))
         self.assertEqual(self.content("zarevn.out"), b"")
 
+    def test_redirected_name_too_long(self):
+        result = self.run_zarev(EXAMPLE_ANSWERS, env={"f01": "x" * 300})
+        self.assertEqual(result.stdout, report("IO-09 system file error - Invalid argument"))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.files(), ["zarevn.out"])
+
     def test_missing_directory_in_redirected_path(self):
         result = self.run_zarev(EXAMPLE_ANSWERS, env={"f01": "no/such/dir/f01"})
         self.assertEqual(result.stdout, report("IO-09 system file error - No such file or directory"))

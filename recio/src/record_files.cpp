@@ -40,7 +40,7 @@ class Connection final : public RecordDestination {
   void writeRecord(const char* characters, std::size_t length, bool held) override;
 
   int number = -1;
-  char fileName[FILE_NAME_LIMIT] = {};
+  char fileName[FULL_PATH_LIMIT + 1] = {};  // the full path, or a short name unresolved
   Action action = Action::readWrite;
   bool exists = false;
   bool open = false;
@@ -147,7 +147,9 @@ void resolveFileName(Connection& conn, const char* file) {
   } else if (conn.exists) {
     raiseSystemError(error);
   } else {
-    std::strcpy(conn.fileName, name);  // used unresolved
+    // A missing file whose full path cannot be formed is used as named.
+    if (std::strlen(name) > FULL_PATH_LIMIT) raiseSystemError(platform::NAME_TOO_LONG_ERROR);
+    std::strcpy(conn.fileName, name);
   }
 }
 
