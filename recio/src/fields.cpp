@@ -414,6 +414,26 @@ void renderNonFinite(char* out, const DecodedDouble& value, unsigned w) {
   std::memcpy(at, text, 3);
 }
 
+// Starts a real field of width w for a text of length characters: "-" when
+// negative, then a "0" before the point when hasLeadingZero. When the text
+// is too long, that "0" is dropped (dropZero) if it helps; when it is still
+// too long, the field becomes asterisks and nullptr is returned. Otherwise
+// the blanks and the sign are written and the next place is returned.
+char* startField(char* out, unsigned w, int length, bool negative, bool hasLeadingZero,
+                 bool& dropZero) {
+  dropZero = length > static_cast<int>(w) && hasLeadingZero;
+  if (dropZero) --length;
+  if (length > static_cast<int>(w)) {
+    fillField(out, w, '*');
+    return nullptr;
+  }
+  const auto blanks = static_cast<std::size_t>(static_cast<int>(w) - length);
+  std::memset(out, ' ', blanks);
+  char* at = out + blanks;
+  if (negative) *at++ = '-';
+  return at;
+}
+
 // Writes the fixed text of digits[0..count) whose first digit stands at the
 // decimal place leadPlace (10^leadPlace), with d places after the point. The
 // digits end at or before the last place. A value below 1 has a "0" before
@@ -423,19 +443,10 @@ void writeFixedText(char* out, unsigned w, unsigned d, bool negative, const char
   const int places = static_cast<int>(d);
   const bool belowOne = leadPlace < 0;
   const int integerLength = belowOne ? 1 : leadPlace + 1;
-  int length = (negative ? 1 : 0) + integerLength + 1 + places;
+  const int length = (negative ? 1 : 0) + integerLength + 1 + places;
   bool dropZero = false;
-  if (length > static_cast<int>(w) && belowOne) {
-    dropZero = true;
-    --length;
-  }
-  if (length > static_cast<int>(w)) return fillField(out, w, '*');
-
-  char* at = out;
-  const auto blanks = static_cast<std::size_t>(static_cast<int>(w) - length);
-  std::memset(at, ' ', blanks);
-  at += blanks;
-  if (negative) *at++ = '-';
+  char* at = startField(out, w, length, negative, belowOne, dropZero);
+  if (at == nullptr) return;
   if (belowOne) {
     if (!dropZero) *at++ = '0';
     *at++ = '.';
@@ -525,19 +536,10 @@ void renderExponentField(char* out, double value, unsigned w, unsigned d) {
   if (letterForm && printedMagnitude > 99) return fillField(out, w, '*');
 
   // [-]0.<d digits><exponent part of 4 characters>
-  int length = (expansion.negative ? 1 : 0) + 2 + static_cast<int>(d) + 4;
+  const int length = (expansion.negative ? 1 : 0) + 2 + static_cast<int>(d) + 4;
   bool dropZero = false;
-  if (length > static_cast<int>(w)) {
-    dropZero = true;
-    --length;
-  }
-  if (length > static_cast<int>(w)) return fillField(out, w, '*');
-
-  char* at = out;
-  const auto blanks = static_cast<std::size_t>(static_cast<int>(w) - length);
-  std::memset(at, ' ', blanks);
-  at += blanks;
-  if (expansion.negative) *at++ = '-';
+  char* at = startField(out, w, length, expansion.negative, true, dropZero);
+  if (at == nullptr) return;
   if (!dropZero) *at++ = '0';
   *at++ = '.';
   const auto digitCount = static_cast<std::size_t>(expansion.digitCount);
