@@ -143,79 +143,75 @@ class Terminal:
     not echoed, so the screen bytes are exactly what the program wrote plus
     the echoed answers."""
 
-    def __init__(self, cwd):
-        if LAUNCHER:
+    def __init__(self, cwd, command=None, environment=None):
+        if command is None and LAUNCHER:
             raise unittest.SkipTest("a pseudo-terminal is no console to a program under " + LAUNCHER[0])
+        command = command or [ZAREV]
         pid, fd = pty.fork()
         if pid == 0:
             try:
-                attrs = termios.tcgetattr(0)
-                attrs[1] &= ~termios.OPOST
-                attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG
-                attrs[3] &= ~termios.ECHOCTL
-                termios.tcsetattr(0, termios.TCSANOW, attrs)
+                self.prepare_terminal()
                 os.chdir(cwd)
-                os.execve(ZAREV, [ZAREV], {"PATH": "/usr/bin:/bin"})
+                os.execve(command[0], command, environment or {"PATH": "/usr/bin:/bin"})
             finally:
                 os._exit(127)
         self.pid = pid
         self.fd = fd
         self.screen = b""
-        self.status = None
 
-    def read_until(self, tail, timeout=10):
+    def prepare_terminal(self):
+        """Sets up the terminal in the child, before the program starts."""
+        attrs = termios.tcgetattr(0)
+        attrs[1] &= ~termios.OPOST
+        attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG
+        attrs[3] &= ~termios.ECHOCTL
+        termios.tcsetattr(0, termios.TCSANOW, attrs)
+
+    def shown(self):
+        """What the screen shows, as compared by the tests."""
+        return self.screen
+
+    def read_some(self, timeout):
+        """Adds what the terminal has to the screen; False when the program
+        has closed the terminal."""
+        if not select.select([self.fd], [], [], timeout)[0]:
+            return True
+        try:
+            chunk = os.read(self.fd, 4096)
+        except OSError:
+            chunk = b""
+        self.screen += chunk
+        return bool(chunk)
+
+    def read_until(self, tail, timeout=60):
         """Reads the screen until it ends with tail; fails on timeout."""
         deadline = time.monotonic() + timeout
-        while not self.screen.endswith(tail):
+        while not self.shown().endswith(tail):
             remaining = deadline - time.monotonic()
             if remaining <= 0:
-                raise AssertionError("screen does not end with %r: %r" % (tail, self.screen[-200:]))
-            ready, _, _ = select.select([self.fd], [], [], remaining)
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 4096)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    raise AssertionError("program ended; screen %r" % self.screen[-200:])
-                self.screen += chunk
+                raise AssertionError("screen does not end with %r: %r" % (tail, self.shown()[-300:]))
+            if not self.read_some(remaining):
+                raise AssertionError("program ended; screen %r" % self.shown()[-300:])
 
     def type(self, text):
         os.write(self.fd, text)
 
-    def finish(self, timeout=10):
+    def finish(self, timeout=30):
         """Waits for the program to end by itself, collecting the rest of
         the screen; returns the exit status."""
         deadline = time.monotonic() + timeout
         while True:
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-                raise AssertionError("program did not end; screen %r" % self.screen[-200:])
-            ready, _, _ = select.select([self.fd], [], [], min(remaining, 0.1))
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 4096)
-                except OSError:
-                    chunk = b""
-                self.screen += chunk
-                if chunk:
-                    continue
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                # Drain what is left on the terminal.
-                while select.select([self.fd], [], [], 0.05)[0]:
-                    try:
-                        chunk = os.read(self.fd, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    self.screen += chunk
+                while self.read_some(0.05) and select.select([self.fd], [], [], 0)[0]:
+                    pass
                 os.close(self.fd)
-                self.status = status
-                return status
+                return os.waitstatus_to_exitcode(status)
+            if time.monotonic() > deadline:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+                raise AssertionError("program did not end; screen %r" % self.shown()[-300:])
+            self.read_some(0.1)
 
 
 def main():

@@ -48,7 +48,7 @@ class TerminalDialogue(harness.Workspace):
                 self.renew()
                 term, screen = self.answer_until(stop)
                 term.type(CTRL_D)
-                self.assertEqual(term.finish(), 256)
+                self.assertEqual(term.finish(), 1)
                 self.assertEqual(term.screen, screen + END_OF_FILE)
                 self.assertEqual(self.content("f01"), b"")
 
@@ -62,7 +62,7 @@ class TerminalDialogue(harness.Workspace):
         term.type(line + b"\n")
         term.read_until(P3)
         term.type(CTRL_D)
-        self.assertEqual(term.finish(), 256)
+        self.assertEqual(term.finish(), 1)
         self.assertEqual(term.screen, BANNER + P1 + line + b"\n" + P2 + P3 + END_OF_FILE)
 
     def test_keyboard_interrupt_at_each_prompt_ends_at_once(self):
@@ -75,7 +75,7 @@ class TerminalDialogue(harness.Workspace):
                 term.type(b"12")  # typed but not entered
                 time.sleep(0.1)
                 term.type(key)
-                self.assertEqual(term.finish(timeout=5), 256)
+                self.assertEqual(term.finish(timeout=5), 1)
                 # The terminal echoes the key; the report follows at once.
                 self.assertEqual(term.screen, screen + b"12" + key + KO_05)
                 self.assertEqual(self.content("zarevn.out"), b"")

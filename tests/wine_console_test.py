@@ -5,10 +5,7 @@ control event. Wine draws the console with terminal control sequences, so
 the screen is compared as the text it shows."""
 
 import os
-import pty
 import re
-import select
-import signal
 import termios
 import time
 import tty
@@ -24,84 +21,32 @@ ENTER = b"\r"
 CTRL_C = b"\x03"
 
 
-class WineConsole:
+class WineConsole(harness.Terminal):
     """The program under the launcher at a pseudo-terminal."""
 
     def __init__(self, cwd):
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         environment.update({k: os.environ[k] for k in harness.LAUNCHER_ENVIRONMENT if k in os.environ})
-        pid, fd = pty.fork()
-        if pid == 0:
-            try:
-                # Raw from the start, as Wine's console sets the terminal:
-                # it edits and echoes the lines itself, and keys typed
-                # before it takes the terminal must reach it unchanged.
-                # Ctrl-C stays a signal, which Wine turns into the console
-                # control event.
-                tty.setraw(0)
-                attributes = termios.tcgetattr(0)
-                attributes[3] |= termios.ISIG
-                termios.tcsetattr(0, termios.TCSANOW, attributes)
-                os.chdir(cwd)
-                os.execve(harness.LAUNCHER[0], harness.LAUNCHER + [harness.ZAREV], environment)
-            finally:
-                os._exit(127)
-        self.pid = pid
-        self.fd = fd
-        self.raw = b""
+        super().__init__(cwd, harness.LAUNCHER + [harness.ZAREV], environment)
 
-    def text(self):
+    def prepare_terminal(self):
+        # Raw from the start, as Wine's console sets the terminal: it edits
+        # and echoes the lines itself, and keys typed before it takes the
+        # terminal must reach it unchanged. Ctrl-C stays a signal, which
+        # Wine turns into the console control event.
+        tty.setraw(0)
+        attributes = termios.tcgetattr(0)
+        attributes[3] |= termios.ISIG
+        termios.tcsetattr(0, termios.TCSANOW, attributes)
+
+    def shown(self):
         """The screen as text: a move of the cursor to the right as blanks,
         other control sequences and CRs left out."""
         def blanks(match):
             if match.group(2) != b"C":
                 return b""
             return b" " * int(match.group(1) or b"1")
-        return CONTROL_SEQUENCE.sub(blanks, self.raw).replace(b"\r", b"")
-
-    def read_until(self, tail, timeout=60):
-        deadline = time.monotonic() + timeout
-        while not self.text().endswith(tail):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0:
-                raise AssertionError("screen does not end with %r: %r" % (tail, self.text()[-300:]))
-            if select.select([self.fd], [], [], remaining)[0]:
-                try:
-                    chunk = os.read(self.fd, 4096)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    raise AssertionError("program ended; screen %r" % self.text()[-300:])
-                self.raw += chunk
-
-    def type(self, keys):
-        os.write(self.fd, keys)
-
-    def finish(self, timeout=60):
-        """Waits for the program to end; returns its exit status."""
-        deadline = time.monotonic() + timeout
-        while True:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                while select.select([self.fd], [], [], 0.2)[0]:
-                    try:
-                        chunk = os.read(self.fd, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    self.raw += chunk
-                os.close(self.fd)
-                return os.waitstatus_to_exitcode(status)
-            if time.monotonic() > deadline:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
-                raise AssertionError("program did not end; screen %r" % self.text()[-300:])
-            if select.select([self.fd], [], [], 0.1)[0]:
-                try:
-                    self.raw += os.read(self.fd, 4096)
-                except OSError:
-                    pass
+        return CONTROL_SEQUENCE.sub(blanks, self.screen).replace(b"\r", b"")
 
 
 @unittest.skipUnless(harness.LAUNCHER, "only a launcher such as Wine makes a Windows console of a terminal")
@@ -114,8 +59,8 @@ class ConsoleDialogue(harness.Workspace):
     def test_complete_dialogue(self):
         console = WineConsole(self.dir)
         self.answer_prompts(console, [b"6", b"1", b"1.339", b"1.086", b"117.6"])
-        self.assertEqual(console.finish(), 0)
-        self.assertNotIn(b"*ERR*", console.text())
+        self.assertEqual(console.finish(timeout=60), 0)
+        self.assertNotIn(b"*ERR*", console.shown())
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
@@ -128,9 +73,9 @@ class ConsoleDialogue(harness.Workspace):
                            b"     ***********************************************\n\n\n"
                            b"   Input Atomic Number(Z) (1 < Z < 94) of Central Atom A, Z = ? ")
         console.type(b"abc" + ENTER)
-        self.assertEqual(console.finish(), 1)
-        self.assertTrue(console.text().endswith(b"Z = ? abc\n*ERR* IO-07 bad character in input field\n"),
-                        console.text()[-200:])
+        self.assertEqual(console.finish(timeout=60), 1)
+        self.assertTrue(console.shown().endswith(b"Z = ? abc\n*ERR* IO-07 bad character in input field\n"),
+                        console.shown()[-200:])
         self.assertEqual(self.content("f01"), b"")
 
     def test_ctrl_c_at_a_prompt(self):
@@ -146,8 +91,8 @@ class ConsoleDialogue(harness.Workspace):
         console.type(CTRL_C)
         time.sleep(1)
         console.type(b"1" + ENTER)
-        self.assertEqual(console.finish(), 1)
-        flat = console.text().replace(b"\n", b"")
+        self.assertEqual(console.finish(timeout=60), 1)
+        flat = console.shown().replace(b"\n", b"")
         self.assertTrue(flat.endswith(b"*ERR* KO-05 program interrupted from keyboard"), flat[-200:])
         self.assertEqual(self.content("zarevn.out"), b"")
         self.assertEqual(self.content("f01"), b"kept\r\n")
