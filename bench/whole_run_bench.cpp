@@ -45,8 +45,8 @@ void runOnce(char* const argv[], const std::string& directory, const std::string
 // its peak would count; peak_rss forks it from a small process instead.
 long peakResidentSet(const char* program, const std::string& directory,
                      const std::string& answers) {
-  std::string command = "cd " + directory + " && " PEAK_RSS_PATH " " + program + " <" + answers +
-                        " 2>&1 >/dev/null";
+  std::string command =
+      "cd " + directory + " && " PEAK_RSS_PATH " " + program + " <" + answers + " 2>&1 >/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   long peak = 0;
   if (pipe == nullptr || std::fscanf(pipe, "%ld", &peak) != 1 || pclose(pipe) != 0) std::abort();
@@ -61,7 +61,8 @@ void wholeRun(benchmark::State& state, const char* program) {
   std::fclose(file);
   char* const direct[] = {const_cast<char*>(program), nullptr};
   for (auto _ : state) runOnce(direct, directory, answers);
-  state.counters["peak_rss_KiB"] = static_cast<double>(peakResidentSet(program, directory, answers));
+  state.counters["peak_rss_KiB"] =
+      static_cast<double>(peakResidentSet(program, directory, answers));
   std::string cleanup = "rm -rf " + directory;
   if (std::system(cleanup.c_str()) != 0) std::abort();
 }

@@ -18,16 +18,16 @@ constexpr FormatDescription BANNER = parseFormat(
 
 // Each prompt starts with an empty line and leaves its own line open for
 // the answer.
-constexpr FormatDescription PROMPT_CENTRAL = parseFormat(
-    "(/'   Input Atomic Number(Z) (1 < Z < 94) of Central Atom A, Z = ? '\\)");
-constexpr FormatDescription PROMPT_TERMINAL = parseFormat(
-    "(/'   Input Atomic Number(Z) (1 < Z < 94) of Terminal Atom B, Z = ? '\\)");
+constexpr FormatDescription PROMPT_CENTRAL =
+    parseFormat("(/'   Input Atomic Number(Z) (1 < Z < 94) of Central Atom A, Z = ? '\\)");
+constexpr FormatDescription PROMPT_TERMINAL =
+    parseFormat("(/'   Input Atomic Number(Z) (1 < Z < 94) of Terminal Atom B, Z = ? '\\)");
 constexpr FormatDescription PROMPT_DISTANCE_AA =
     parseFormat("(/'   Input Distance(angstrom), A - A = ? '\\)");
 constexpr FormatDescription PROMPT_DISTANCE_AB =
     parseFormat("(/'   Input Distance(angstrom), A - B = ? '\\)");
-constexpr FormatDescription PROMPT_ANGLE = parseFormat(
-    "(/'   Input Angle(degree)( 0 deg.< Angle < 180 deg.), B-A-B = ? '\\)");
+constexpr FormatDescription PROMPT_ANGLE =
+    parseFormat("(/'   Input Angle(degree)( 0 deg.< Angle < 180 deg.), B-A-B = ? '\\)");
 
 // The error boxes, three writes each.
 constexpr FormatDescription BOX_TOP =

@@ -31,7 +31,8 @@ AtomTable buildAtomTable(const GeometryInput& input) {
 
   const std::array<Position, 6> angstrom =
       placeAtoms(halfAA, input.distanceAB * s, input.distanceAB * c);
-  const std::array<Position, 6> bohr = placeAtoms(halfAABohr, distanceABBohr * s, distanceABBohr * c);
+  const std::array<Position, 6> bohr =
+      placeAtoms(halfAABohr, distanceABBohr * s, distanceABBohr * c);
 
   AtomTable table;
   for (std::size_t row = 0; row < table.size(); ++row) {

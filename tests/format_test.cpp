@@ -36,7 +36,8 @@ static_assert(ATOM_BOHR.reversionIndex == 0);
 
 constexpr FormatDescription ATOM_ANGSTROM = parseFormat("(2X,I3,1X,I4,3(F10.5))");
 static_assert(ATOM_ANGSTROM.itemCount == 7);
-static_assert(ATOM_ANGSTROM.items[0].kind == FormatItemKind::skip && ATOM_ANGSTROM.items[0].count == 2);
+static_assert(ATOM_ANGSTROM.items[0].kind == FormatItemKind::skip &&
+              ATOM_ANGSTROM.items[0].count == 2);
 static_assert(ATOM_ANGSTROM.items[4].kind == FormatItemKind::groupStart);
 static_assert(ATOM_ANGSTROM.items[4].count == 3 && ATOM_ANGSTROM.items[4].partner == 6);
 static_assert(ATOM_ANGSTROM.items[5].kind == FormatItemKind::fixedField);
@@ -52,7 +53,8 @@ static_assert(NESTED.items[6].kind == FormatItemKind::groupStart && NESTED.items
 
 constexpr FormatDescription APOSTROPHES = parseFormat("('it''s',\"say \"\"hi\"\"\")");
 static_assert(APOSTROPHES.itemCount == 2 && APOSTROPHES.textLength == 12);
-static_assert(std::string_view(APOSTROPHES.text.data(), APOSTROPHES.textLength) == "it'ssay \"hi\"");
+static_assert(std::string_view(APOSTROPHES.text.data(), APOSTROPHES.textLength) ==
+              "it'ssay \"hi\"");
 
 // ---------------------------------------------------------------------------
 // Reading format texts.
@@ -170,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SpellingCase{"  ( 3D20.10 , I5 )  ", "(3D20.10,I5)"},
                     SpellingCase{"(3 D 2 0 . 1 0,I 5)", "(3D20.10,I5)"},
                     SpellingCase{"(3d20.10,i5,2x,f10.5)", "(3D20.10,I5,2X,F10.5)"},
-                    SpellingCase{"('abc'/)", "('abc',/)"},
-                    SpellingCase{"(I5/I5)", "(I5,/,I5)"},
+                    SpellingCase{"('abc'/)", "('abc',/)"}, SpellingCase{"(I5/I5)", "(I5,/,I5)"},
                     SpellingCase{"(2/'a')", "(2/,'a')"},
                     SpellingCase{"(/3X,'abc'\\)", "(/,3X,'abc',\\)"},
                     SpellingCase{"('a'\\/)", "('a',\\,/)"},
@@ -238,80 +239,100 @@ const std::string STAR_LINE = "     " + std::string(47, '*');
 INSTANTIATE_TEST_SUITE_P(
     Layout, WholeWrite,
     testing::Values(
-        WriteCase{"EmptyLineThenHeldText", parseFormat("(/,3X,'abc',\\)"), {},
+        WriteCase{"EmptyLineThenHeldText",
+                  parseFormat("(/,3X,'abc',\\)"),
+                  {},
                   {line(""), heldLine("   abc")}},
-        WriteCase{"TrailingRecordEndGivesEmptyLastRecord", parseFormat("('abc',/)"), {},
+        WriteCase{"TrailingRecordEndGivesEmptyLastRecord",
+                  parseFormat("('abc',/)"),
+                  {},
                   {line("abc"), line("")}},
-        WriteCase{"LeadingDoubleRecordEnd", parseFormat("(2/,'abc')"), {},
+        WriteCase{"LeadingDoubleRecordEnd",
+                  parseFormat("(2/,'abc')"),
+                  {},
                   {line(""), line(""), line("abc")}},
-        WriteCase{"SkipBetweenTextsIsBlanks", parseFormat("('ab',3X,'c')"), {},
-                  {line("ab   c")}},
-        WriteCase{"TrailingSkipIsNotPartOfTheRecord", parseFormat("('abc',5X)"), {},
-                  {line("abc")}},
+        WriteCase{"SkipBetweenTextsIsBlanks", parseFormat("('ab',3X,'c')"), {}, {line("ab   c")}},
+        WriteCase{"TrailingSkipIsNotPartOfTheRecord", parseFormat("('abc',5X)"), {}, {line("abc")}},
         WriteCase{"SkipAloneGivesEmptyRecord", parseFormat("(5X)"), {}, {line("")}},
         WriteCase{"EmptyFormatGivesEmptyRecord", parseFormat("()"), {}, {line("")}},
-        WriteCase{"LiteralOnlyFormatWritesItsTextOnce", parseFormat("('abc')"), {},
-                  {line("abc")}},
-        WriteCase{"HoldIsUsedUpByItsRecord", parseFormat("('a'\\/'b')"), {},
-                  {heldLine("a"), line("b")}},
-        WriteCase{"RepeatedGroupOfText", parseFormat("(2/,5X,47('*'))"), {},
+        WriteCase{"LiteralOnlyFormatWritesItsTextOnce", parseFormat("('abc')"), {}, {line("abc")}},
+        WriteCase{
+            "HoldIsUsedUpByItsRecord", parseFormat("('a'\\/'b')"), {}, {heldLine("a"), line("b")}},
+        WriteCase{"RepeatedGroupOfText",
+                  parseFormat("(2/,5X,47('*'))"),
+                  {},
                   {line(""), line(""), line(STAR_LINE)}},
-        WriteCase{"ApostropheInText", parseFormat("('it''s',1X,\"\"\"hi\"\"\")"), {},
+        WriteCase{"ApostropheInText",
+                  parseFormat("('it''s',1X,\"\"\"hi\"\"\")"),
+                  {},
                   {line("it's \"hi\"")}},
-        WriteCase{"EmptyLiteralAfterSkipMarksTheEnd", parseFormat("(3X,'')"), {},
-                  {line("   ")}}),
+        WriteCase{"EmptyLiteralAfterSkipMarksTheEnd", parseFormat("(3X,'')"), {}, {line("   ")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Records with integer fields, whose digits are simple.
 INSTANTIATE_TEST_SUITE_P(
     IntegerFields, WholeWrite,
     testing::Values(
-        WriteCase{"TextAfterTheLastFieldIsWritten", parseFormat("(I5,' end')"), {7},
-                  {line("    7 end")}},
-        WriteCase{"NoValuesStopsAtTheFirstField", parseFormat("('a',I5,'b')"), {},
-                  {line("a")}},
-        WriteCase{"RecordEndsBetweenFields", parseFormat("(I1,3/,I1)"), {1, 2},
+        WriteCase{
+            "TextAfterTheLastFieldIsWritten", parseFormat("(I5,' end')"), {7}, {line("    7 end")}},
+        WriteCase{"NoValuesStopsAtTheFirstField", parseFormat("('a',I5,'b')"), {}, {line("a")}},
+        WriteCase{"RecordEndsBetweenFields",
+                  parseFormat("(I1,3/,I1)"),
+                  {1, 2},
                   {line("1"), line(""), line(""), line("2")}},
-        WriteCase{"ReversionWithoutGroupRestartsAtTheFirstItem", parseFormat("(I3,'|')"),
+        WriteCase{"ReversionWithoutGroupRestartsAtTheFirstItem",
+                  parseFormat("(I3,'|')"),
                   {1, 2, 3},
                   {line("  1|"), line("  2|"), line("  3|")}},
-        WriteCase{"ReversionKeepsTheHold", parseFormat("(I1,\\)"), {1, 2},
+        WriteCase{"ReversionKeepsTheHold",
+                  parseFormat("(I1,\\)"),
+                  {1, 2},
                   {heldLine("1"), heldLine("2")}},
         WriteCase{"ReversionToGroupWithItsRepeatAndTheItemsAfterIt",
-                  parseFormat("(I2,2(I3,'a'),'z')"), {1, 2, 3, 4, 5, 6},
+                  parseFormat("(I2,2(I3,'a'),'z')"),
+                  {1, 2, 3, 4, 5, 6},
                   {line(" 1  2a  3az"), line("  4a  5az"), line("  6a")}},
-        WriteCase{"ReversionToTheLastTopLevelGroup", parseFormat("(2(I1),'-',2(I2,(I3)),'e')"),
+        WriteCase{"ReversionToTheLastTopLevelGroup",
+                  parseFormat("(2(I1),'-',2(I2,(I3)),'e')"),
                   {1, 2, 3, 4, 5, 6, 7, 8, 9},
                   {line("12- 3  4 5  6e"), line(" 7  8 9")}},
-        WriteCase{"ValuesRunOutInsideAGroup", parseFormat("(I2,3(I3),'x')"), {1, 2},
-                  {line(" 1  2")}},
-        WriteCase{"ValuesRunOutInsideARepeatCount", parseFormat("(3I2,'x')"), {1, 2},
-                  {line(" 1 2")}},
+        WriteCase{
+            "ValuesRunOutInsideAGroup", parseFormat("(I2,3(I3),'x')"), {1, 2}, {line(" 1  2")}},
+        WriteCase{
+            "ValuesRunOutInsideARepeatCount", parseFormat("(3I2,'x')"), {1, 2}, {line(" 1 2")}},
         WriteCase{"MinimumDigits", parseFormat("(I5.3,I3.0)"), {7, 0}, {line("  007   ")}},
-        WriteCase{"IntegerThatDoesNotFitIsAsterisks", parseFormat("(I3,'|')"), {1000},
-                  {line("***|")}}),
+        WriteCase{
+            "IntegerThatDoesNotFitIsAsterisks", parseFormat("(I3,'|')"), {1000}, {line("***|")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Records with the two double fields.
 INSTANTIATE_TEST_SUITE_P(
     RealFields, WholeWrite,
     testing::Values(
-        WriteCase{"ExponentLineWithFourValues", parseFormat("(3D20.10,I5)"), {1.0, -1.0, 0.05, 2},
+        WriteCase{"ExponentLineWithFourValues",
+                  parseFormat("(3D20.10,I5)"),
+                  {1.0, -1.0, 0.05, 2},
                   {line("    0.1000000000D+01   -0.1000000000D+01    0.5000000000D-01    2")}},
-        WriteCase{"ExponentLineWithFiveValues", parseFormat("(3D20.10,I5)"),
+        WriteCase{"ExponentLineWithFiveValues",
+                  parseFormat("(3D20.10,I5)"),
                   {1.0, -1.0, 0.05, 2, 123456789.0},
                   {line("    0.1000000000D+01   -0.1000000000D+01    0.5000000000D-01    2"),
                    line("    0.1234567890D+09")}},
-        WriteCase{"ExponentLineWithTwoValues", parseFormat("(3D20.10,I5)"), {1.0, 0.0},
+        WriteCase{"ExponentLineWithTwoValues",
+                  parseFormat("(3D20.10,I5)"),
+                  {1.0, 0.0},
                   {line("    0.1000000000D+01    0.0000000000D+00")}},
-        WriteCase{"FixedLineWithFiveValues", parseFormat("(2X,I3,1X,I4,3(F10.5))"),
+        WriteCase{"FixedLineWithFiveValues",
+                  parseFormat("(2X,I3,1X,I4,3(F10.5))"),
                   {6, 1, 0.5, -0.5, 1234.5},
                   {line("    6    1   0.50000  -0.500001234.50000")}},
-        WriteCase{"FixedLineWithSevenValues", parseFormat("(2X,I3,1X,I4,3(F10.5))"),
+        WriteCase{"FixedLineWithSevenValues",
+                  parseFormat("(2X,I3,1X,I4,3(F10.5))"),
                   {6, 1, 0.5, -0.5, 1234.5, 0.0, 0.015625},
-                  {line("    6    1   0.50000  -0.500001234.50000"),
-                   line("   0.00000   0.01563")}},
-        WriteCase{"FixedFieldThatDoesNotFitIsAsterisks", parseFormat("(F10.5,'|')"), {10000.0},
+                  {line("    6    1   0.50000  -0.500001234.50000"), line("   0.00000   0.01563")}},
+        WriteCase{"FixedFieldThatDoesNotFitIsAsterisks",
+                  parseFormat("(F10.5,'|')"),
+                  {10000.0},
                   {line("**********|")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -319,16 +340,20 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ProgramFormats, WholeWrite,
     testing::Values(
-        WriteCase{"AtomLineInBohr", parseFormat("(3D20.10,I5)"),
+        WriteCase{"AtomLineInBohr",
+                  parseFormat("(3D20.10,I5)"),
                   {0.0, -1.755415052, 2.328288769, 2},
                   {line("    0.0000000000D+00   -0.1755415052D+01    0.2328288769D+01    2")}},
-        WriteCase{"AtomLineInBohrWithNegativeZero", parseFormat("(3D20.10,I5)"),
+        WriteCase{"AtomLineInBohrWithNegativeZero",
+                  parseFormat("(3D20.10,I5)"),
                   {0.0, -0.0, -1.265171693, 1},
                   {line("    0.0000000000D+00    0.0000000000D+00   -0.1265171693D+01    1")}},
-        WriteCase{"AtomLineInAngstrom", parseFormat("(2X,I3,1X,I4,3(F10.5))"),
+        WriteCase{"AtomLineInAngstrom",
+                  parseFormat("(2X,I3,1X,I4,3(F10.5))"),
                   {1, 2, 0.0, -0.928930, 1.232080},
                   {line("    1    2   0.00000  -0.92893   1.23208")}},
-        WriteCase{"AtomLineInAngstromWithNegativeZero", parseFormat("(2X,I3,1X,I4,3(F10.5))"),
+        WriteCase{"AtomLineInAngstromWithNegativeZero",
+                  parseFormat("(2X,I3,1X,I4,3(F10.5))"),
                   {6, 1, 0.0, -0.0, -0.6695},
                   {line("    6    1   0.00000   0.00000  -0.66950")}},
         WriteCase{"Banner",
@@ -337,10 +362,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {line(""), line("*** Program Zarev (pirKel NON-SPIN version)"),
                    line("*** for A2B4 type molecule (e. g. C2H4)")}},
-        WriteCase{"Prompt", parseFormat("(/,3X,'Input Distance(angstrom), A - A = ? ',\\)"), {},
+        WriteCase{"Prompt",
+                  parseFormat("(/,3X,'Input Distance(angstrom), A - A = ? ',\\)"),
+                  {},
                   {line(""), heldLine("   Input Distance(angstrom), A - A = ? ")}},
         WriteCase{"ErrorBoxBottom",
-                  parseFormat("('     ***********************************************'/)"), {},
+                  parseFormat("('     ***********************************************'/)"),
+                  {},
                   {line(STAR_LINE), line("")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -396,30 +424,55 @@ TEST_P(FailingWrite, RaisesBeforeWritingTheOffendingItem) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, FailingWrite,
     testing::Values(
-        FailureCase{"LiteralPastTheRecordLimit", parseFormat("('abc','def')"), {}, 5, "IO-27", {},
-                    "def"},
-        FailureCase{"LiteralPastTheLimitAfterSkip", parseFormat("(3X,'xyz')"), {}, 5, "IO-27", {},
-                    "xyz"},
-        FailureCase{"SkipFarPastTheLimit", parseFormat("(4294967295X,4294967295X,'')"), {}, 5,
-                    "IO-27", {}, ""},
+        FailureCase{
+            "LiteralPastTheRecordLimit", parseFormat("('abc','def')"), {}, 5, "IO-27", {}, "def"},
+        FailureCase{
+            "LiteralPastTheLimitAfterSkip", parseFormat("(3X,'xyz')"), {}, 5, "IO-27", {}, "xyz"},
+        FailureCase{"SkipFarPastTheLimit",
+                    parseFormat("(4294967295X,4294967295X,'')"),
+                    {},
+                    5,
+                    "IO-27",
+                    {},
+                    ""},
         FailureCase{"FieldPastTheRecordLimit", parseFormat("(I3,I6)"), {1, 2}, 8, "IO-27", {}, "2"},
-        FailureCase{"RecordLengthBeforeKind", parseFormat("(I3,F6.1)"), {1, 2}, 8, "IO-27", {},
-                    "2"},
-        FailureCase{"FailureAfterARecordWasHandedOn", parseFormat("('abc'/'defghi')"), {}, 5,
-                    "IO-27", {line("abc")}, "ghi"},
-        FailureCase{"IntegerMeetsFixedField", parseFormat("('a',F10.5)"), {7}, 1024, "IO-10", {},
+        FailureCase{
+            "RecordLengthBeforeKind", parseFormat("(I3,F6.1)"), {1, 2}, 8, "IO-27", {}, "2"},
+        FailureCase{"FailureAfterARecordWasHandedOn",
+                    parseFormat("('abc'/'defghi')"),
+                    {},
+                    5,
+                    "IO-27",
+                    {line("abc")},
+                    "ghi"},
+        FailureCase{
+            "IntegerMeetsFixedField", parseFormat("('a',F10.5)"), {7}, 1024, "IO-10", {}, "7"},
+        FailureCase{
+            "IntegerMeetsExponentField", parseFormat("(D20.10)"), {7}, 1024, "IO-10", {}, "7D"},
+        FailureCase{"DoubleMeetsIntegerField",
+                    parseFormat("(F5.1,I5)"),
+                    {1.5, 7.0},
+                    1024,
+                    "IO-10",
+                    {},
                     "7"},
-        FailureCase{"IntegerMeetsExponentField", parseFormat("(D20.10)"), {7}, 1024, "IO-10", {},
-                    "7D"},
-        FailureCase{"DoubleMeetsIntegerField", parseFormat("(F5.1,I5)"), {1.5, 7.0}, 1024,
-                    "IO-10", {}, "7"},
-        FailureCase{"KindErrorAfterReversion", parseFormat("(I1,'|')"), {1, 2.0}, 1024, "IO-10",
-                    {line("1|")}, "2"},
-        FailureCase{"ValueGivenToLiteralOnlyFormat", parseFormat("('abc')"), {1}, 1024, "FM-19",
-                    {}, ""},
+        FailureCase{"KindErrorAfterReversion",
+                    parseFormat("(I1,'|')"),
+                    {1, 2.0},
+                    1024,
+                    "IO-10",
+                    {line("1|")},
+                    "2"},
+        FailureCase{
+            "ValueGivenToLiteralOnlyFormat", parseFormat("('abc')"), {1}, 1024, "FM-19", {}, ""},
         FailureCase{"ValueGivenToEmptyFormat", parseFormat("()"), {1}, 1024, "FM-19", {}, ""},
-        FailureCase{"RevertedGroupHasNoField", parseFormat("(I2,2('a'))"), {1, 2}, 1024, "FM-19",
-                    {line(" 1aa")}, "2"}),
+        FailureCase{"RevertedGroupHasNoField",
+                    parseFormat("(I2,2('a'))"),
+                    {1, 2},
+                    1024,
+                    "FM-19",
+                    {line(" 1aa")},
+                    "2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

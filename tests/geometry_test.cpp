@@ -23,8 +23,8 @@ bool isNegativeZero(double value) { return value == 0.0 && std::signbit(value); 
 
 TEST(BuildAtomTable, EthyleneExample) {
   const AtomTable table = buildAtomTable({6, 1, 1.339, 1.086, 117.6});
-  const double expected[6][3] = {{0, 0, 0.66950},       {0, 0, -0.66950},
-                                 {0, 0.92893, 1.23208}, {0, -0.92893, 1.23208},
+  const double expected[6][3] = {{0, 0, 0.66950},        {0, 0, -0.66950},
+                                 {0, 0.92893, 1.23208},  {0, -0.92893, 1.23208},
                                  {0, 0.92893, -1.23208}, {0, -0.92893, -1.23208}};
   const double expectedBohrZ[6] = {1.265171693, -1.265171693, 2.328288769,
                                    2.328288769, -2.328288769, -2.328288769};

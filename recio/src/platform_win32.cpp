@@ -13,9 +13,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <float.h>
+#include <windows.h>
 
 #include <cfenv>
 #include <cstring>
@@ -122,13 +121,15 @@ bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept {
 
 Transfer readBytes(Handle handle, void* buffer, std::size_t size) noexcept {
   DWORD got = 0;
-  if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr)) return {0, lastError()};
+  if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr))
+    return {0, lastError()};
   return {got, 0};
 }
 
 Transfer writeBytes(Handle handle, const void* bytes, std::size_t size) noexcept {
   DWORD put = 0;
-  if (!WriteFile(osHandle(handle), bytes, transferSize(size), &put, nullptr)) return {0, lastError()};
+  if (!WriteFile(osHandle(handle), bytes, transferSize(size), &put, nullptr))
+    return {0, lastError()};
   return {put, 0};
 }
 

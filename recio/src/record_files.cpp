@@ -29,8 +29,8 @@ struct FileStream {
   bool buffered = false;
   std::unique_ptr<char[]> buffer;
   std::size_t bufferSize = 0;
-  std::size_t pending = 0;          // bytes in the buffer not yet in the file
-  std::uint64_t filePosition = 0;   // where the buffer's first byte belongs
+  std::size_t pending = 0;         // bytes in the buffer not yet in the file
+  std::uint64_t filePosition = 0;  // where the buffer's first byte belongs
   StreamState state;
 };
 

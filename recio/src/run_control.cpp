@@ -56,8 +56,8 @@ void deliver(const char* piece, std::size_t size) {
   }
   detail::StreamState state;
   detail::writeAll(platform::standardOutput(), piece, size, state);
-  bool invalidHandle = state.status == detail::StreamStatus::systemError &&
-                       platform::isBadHandleError(state.error);
+  bool invalidHandle =
+      state.status == detail::StreamStatus::systemError && platform::isBadHandleError(state.error);
   bool firstAttempt = !reportChannel.reportAttempted;
   reportChannel.reportAttempted = true;
   if (invalidHandle && firstAttempt) {

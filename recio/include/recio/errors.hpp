@@ -14,8 +14,8 @@ class RuntimeError : public std::exception {
  public:
   explicit RuntimeError(const char* identifier, const char* detail = "") noexcept;
 
-  std::string identifier() const;  // "IO-07"
-  std::string detail() const;      // "" when there is none
+  std::string identifier() const;              // "IO-07"
+  std::string detail() const;                  // "" when there is none
   const char* what() const noexcept override;  // the identifier
 
   // The report line without its line end, for example

@@ -57,9 +57,9 @@ class RecordDestination {
   ~RecordDestination() = default;
 };
 
-inline constexpr std::size_t MAX_FORMAT_ITEMS = 32;   // a group counts as two items
-inline constexpr std::size_t MAX_FORMAT_TEXT = 256;   // literal characters of one format
-inline constexpr std::size_t MAX_GROUP_DEPTH = 8;     // groups inside groups
+inline constexpr std::size_t MAX_FORMAT_ITEMS = 32;  // a group counts as two items
+inline constexpr std::size_t MAX_FORMAT_TEXT = 256;  // literal characters of one format
+inline constexpr std::size_t MAX_GROUP_DEPTH = 8;    // groups inside groups
 
 enum class FormatItemKind : std::uint8_t {
   literal,        // text[textStart, textStart + textLength)
@@ -184,7 +184,8 @@ class FormatParser {
   }
 
   constexpr bool addItem(const FormatItem& item) {
-    if (result_.description.itemCount == MAX_FORMAT_ITEMS) return failed(FormatSyntax::tooManyItems);
+    if (result_.description.itemCount == MAX_FORMAT_ITEMS)
+      return failed(FormatSyntax::tooManyItems);
     result_.description.items[result_.description.itemCount++] = item;
     return true;
   }
