@@ -13,8 +13,16 @@ constexpr char LINE_END[] = {'\r', '\n'};
 
 ConsoleOutput theConsoleOutput;
 
-[[noreturn]] void raiseWriteFailure(const detail::StreamState& state) {
-  throw RuntimeError("IO-09", detail::detailText(state));
+detail::StreamState writeBytes(const char* bytes, std::size_t size) noexcept {
+  detail::StreamState state;
+  detail::writeAll(platform::standardOutput(), bytes, size, state);
+  return state;
+}
+
+void raiseOnFailure(const detail::StreamState& state) {
+  if (state.status != detail::StreamStatus::ok) {
+    throw RuntimeError("IO-09", detail::detailText(state));
+  }
 }
 
 }  // namespace
@@ -39,16 +47,9 @@ void ConsoleOutput::writeRecord(const char* characters, std::size_t length, bool
     if (!held) put(LINE_END, sizeof LINE_END);
     return;
   }
-  detail::StreamState state;
-  platform::Handle out = platform::standardOutput();
-  if (length > 0) {
-    detail::writeAll(out, characters, length, state);
-    if (state.status != detail::StreamStatus::ok) raiseWriteFailure(state);
-  }
-  if (!held) {
-    detail::writeAll(out, LINE_END, sizeof LINE_END, state);
-    if (state.status != detail::StreamStatus::ok) raiseWriteFailure(state);
-  }
+  // Unbuffered: the characters in one write, the line end in a second.
+  if (length > 0) raiseOnFailure(writeBytes(characters, length));
+  if (!held) raiseOnFailure(writeBytes(LINE_END, sizeof LINE_END));
 }
 
 // Appends to the buffer; a full buffer is written out and the rest of the
@@ -61,28 +62,21 @@ void ConsoleOutput::put(const char* bytes, std::size_t size) {
     pending_ += take;
     bytes += take;
     size -= take;
-    if (pending_ == CONSOLE_BUFFER_SIZE) {
-      detail::StreamState state;
-      detail::writeAll(platform::standardOutput(), buffer_, pending_, state);
-      pending_ = 0;
-      if (state.status != detail::StreamStatus::ok) raiseWriteFailure(state);
-    }
+    if (pending_ == CONSOLE_BUFFER_SIZE) raiseOnFailure(writeBuffer());
   }
 }
 
-void ConsoleOutput::flush() noexcept {
-  if (!buffered_ || pending_ == 0) return;
-  detail::StreamState state;
-  detail::writeAll(platform::standardOutput(), buffer_, pending_, state);
-  pending_ = 0;  // bytes the system did not take are lost
-}
+void ConsoleOutput::flush() noexcept { writeBuffer(); }
 
-void ConsoleOutput::writeOut() {
-  if (!buffered_ || pending_ == 0) return;
-  detail::StreamState state;
-  detail::writeAll(platform::standardOutput(), buffer_, pending_, state);
+void ConsoleOutput::writeOut() { raiseOnFailure(writeBuffer()); }
+
+// Writes out the pending bytes; afterwards the buffer is empty in every
+// case, and bytes the system did not take are lost.
+detail::StreamState ConsoleOutput::writeBuffer() noexcept {
+  if (pending_ == 0) return {};
+  detail::StreamState state = writeBytes(buffer_, pending_);
   pending_ = 0;
-  if (state.status != detail::StreamStatus::ok) raiseWriteFailure(state);
+  return state;
 }
 
 }  // namespace recio

@@ -11,6 +11,10 @@
 
 namespace recio {
 
+namespace detail {
+struct StreamState;
+}
+
 inline constexpr std::size_t CONSOLE_BUFFER_SIZE = 128;
 inline constexpr std::size_t CONSOLE_RECORD_LIMIT = 1024;
 
@@ -30,6 +34,7 @@ class ConsoleOutput final : public RecordDestination {
 
  private:
   void put(const char* bytes, std::size_t size);
+  detail::StreamState writeBuffer() noexcept;
 
   bool buffered_ = false;
   std::size_t pending_ = 0;
