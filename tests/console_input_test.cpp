@@ -353,15 +353,18 @@ TEST(ConsoleInput, FileAndPipeRecords) {
            blanks126 + "5\r6\n",
            {fails(INTEGER, "IO-07")}},
           {"a CR pending over a CR", "5\r\r\n", {fails(INTEGER, "IO-07")}},
-          {"a line longer than a record is cut",
+          {"a line longer than a record is cut: a token cut apart is refused",
            std::string(1020, ' ') + "12345678\n9\n",
-           {storesInteger(1234), storesInteger(9)}},
+           {fails(INTEGER, "IO-07"), storesInteger(9)}},
           {"a cut line ends at its LF, however long",
            std::string(5000, '1') + "\n9\n",
            {fails(INTEGER, "IO-37"), storesInteger(9)}},
-          {"a CR at the cut is dropped too",
+          {"a CR cut off after a token would have continued it",
            std::string(1023, ' ') + "1\r\r5\n",
-           {storesInteger(1)}},
+           {fails(INTEGER, "IO-07")}},
+          {"a CR before the LF of a cut line is the line end",
+           std::string(1023, ' ') + "1\r\n2\n",
+           {storesInteger(1), storesInteger(2)}},
           {"Ctrl-Z after characters, then the end", "12\x1A", {storesInteger(12), endOfFile()}},
           {"Ctrl-Z stays unread and ends the input",
            "12\x1A"
@@ -397,8 +400,11 @@ TEST(ConsoleInput, TerminalRecords) {
            digits1500 + "\n",
            {fails(INTEGER, "IO-37")}},
           {"a long line continues into the next read without waiting",
-           std::string(1020, ' ') + "12345678\n9\n",
+           std::string(1020, ' ') + "1234 5678\n9\n",
            {storesInteger(1234), storesInteger(5678), storesInteger(9)}},
+          {"a token split apart is refused; its rest is the next record",
+           std::string(1020, ' ') + "12345678\n9\n",
+           {fails(INTEGER, "IO-07"), storesInteger(5678), storesInteger(9)}},
           {"the rest of a long line is a record of its own",
            digits1500 + "\n5\n",
            {fails(INTEGER, "IO-37"), fails(INTEGER, "IO-37"), storesInteger(5)}},
@@ -408,6 +414,80 @@ TEST(ConsoleInput, TerminalRecords) {
            {storesInteger(42), storesInteger(7)}},
       },
       {Mode::terminal});
+}
+
+// ---------------------------------------------------------------------------
+// No value is taken from, or skipped past, the cut of a line longer than a
+// record. From a file or pipe the rest of the line is gone; at a terminal it
+// is the next record.
+
+TEST(ConsoleInput, NoValueFromACutLine) {
+  const std::string blanks(1200, ' ');
+  auto at = [&](std::size_t column, const std::string& text) {
+    return blanks.substr(0, column) + text;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Step> fromFile;
+    std::vector<Step> atTerminal;
+  };
+  const Case cases[] = {
+      {"a real cut apart", at(1020, "1.339\n7\n"), {fails(REAL, "IO-07")}, {fails(REAL, "IO-07")}},
+      {"a value wholly beyond the cut",
+       at(1030, "9\n7\n"),
+       {fails(INTEGER, "IO-07")},
+       {storesInteger(9), storesInteger(7)}},
+      {"zeros running past the cut",
+       std::string(1100, '0') + "7\n",
+       {fails(INTEGER, "IO-07")},
+       {fails(INTEGER, "IO-07")}},
+      {"a repeat count whose value is cut off",
+       at(1022, "3*1.5\n"),
+       {fails(REAL, "IO-07")},
+       {fails(REAL, "IO-07")}},
+      {"a repeat count followed by a blank at the cut",
+       at(1021, "3* 1.5\n7\n"),
+       {nullValue(REAL), storesReal(7)},
+       {nullValue(REAL), storesReal(1.5)}},
+      {"a token ending with the record, a blank cut off",
+       at(1021, "123 45\n7\n"),
+       {storesInteger(123), storesInteger(7)},
+       {storesInteger(123), storesInteger(45)}},
+      {"a comma cut off",
+       at(1022, "12,3\n"),
+       {storesInteger(12)},
+       {storesInteger(12), nullValue(INTEGER)}},
+      {"a slash cut off",
+       at(1022, "12/3\n"),
+       {storesInteger(12)},
+       {storesInteger(12), nullValue(INTEGER)}},
+      {"a parenthesis cut off",
+       at(1022, "12)3\n"),
+       {storesInteger(12)},
+       {storesInteger(12), fails(INTEGER, "IO-07")}},
+      {"a tab cut off",
+       at(1022, "12\t3\n"),
+       {storesInteger(12)},
+       {storesInteger(12), storesInteger(3)}},
+      {"a CR cut off after a token",
+       at(1023, "5\r6\n"),
+       {fails(INTEGER, "IO-07")},
+       {fails(INTEGER, "IO-07")}},
+      {"only blanks cut off", at(1100, "\n7\n"), {storesInteger(7)}, {storesInteger(7)}},
+      {"a cut line of blanks whose rest holds a character",
+       at(1024, "  x\n7\n"),
+       {fails(INTEGER, "IO-07"), storesInteger(7)},
+       {fails(INTEGER, "IO-07"), storesInteger(7)}},
+      {"a line of exactly one record",
+       at(1022, "42\n7\n"),
+       {storesInteger(42), storesInteger(7)},
+       {storesInteger(42), storesInteger(7)}},
+  };
+  for (const Case& c : cases) {
+    runScripts({{c.name, c.bytes, c.fromFile}}, {Mode::pipe, Mode::file});
+    runScripts({{c.name, c.bytes, c.atTerminal}}, {Mode::terminal});
+  }
 }
 
 // ---------------------------------------------------------------------------

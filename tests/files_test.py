@@ -193,7 +193,8 @@ class StandardHandles(harness.Workspace):
     @harness.native_only(SHELL_WRAPPER)
     def test_standard_output_on_a_full_device(self):
         result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" >/dev/full')
-        self.assertEqual(result.stderr, b"")
+        # The report that standard output refuses goes to standard error.
+        self.assertEqual(result.stderr, report("IO-09 system file error - No space left on device"))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(self.content("zarevn.out"), b"")
 
@@ -204,9 +205,10 @@ class StandardHandles(harness.Workspace):
             result = self.run_zarev(EXAMPLE_ANSWERS, stdout=write_end)
         finally:
             os.close(write_end)
-        # Ends by itself, with status 1, not killed by a signal.
+        # Ends by itself, with status 1, not killed by a signal, and the
+        # report that the pipe refuses is on standard error.
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stderr, report("IO-09 system file error - Broken pipe"))
         self.assertEqual(self.content("zarevn.out"), b"")
 
 

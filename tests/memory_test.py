@@ -11,9 +11,9 @@ import harness
 from harness import EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT
 
 # The buffers a run allocates: the record of standard input, and for each
-# of the two files its stream buffer and its record buffer; plus the
-# C++ run-time's emergency exception pool.
-NAMED_BUFFERS = 1 + 2 * 2
+# of the two files its name, its stream buffer and its record buffer; plus
+# the C++ run-time's emergency exception pool.
+NAMED_BUFFERS = 1 + 2 * 3
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 RUNTIME_BLOCKS = 1
 

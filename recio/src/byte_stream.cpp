@@ -1,5 +1,6 @@
 #include "byte_stream.hpp"
 
+#include "recio/errors.hpp"
 #include "run_status.hpp"
 
 namespace recio::detail {
@@ -13,6 +14,7 @@ const char* detailText(const StreamState& state) noexcept {
     case StreamStatus::outOfMemory:
       return "out of memory";
     case StreamStatus::systemError:
+    case StreamStatus::interrupted:
       break;
   }
   return platform::errorText(state.error);
@@ -24,7 +26,11 @@ std::size_t writeAll(platform::Handle handle, const char* bytes, std::size_t siz
   while (taken < size) {
     platform::Transfer put = platform::writeBytes(handle, bytes + taken, size - taken);
     if (put.error != 0) {
-      if (platform::isInterruptedError(put.error) && !interruptPending.load()) continue;
+      if (platform::isInterruptedError(put.error)) {
+        if (!interruptPending.load()) continue;
+        state = {StreamStatus::interrupted, put.error};
+        return taken;
+      }
       state = {StreamStatus::systemError, put.error};
       return taken;
     }
@@ -35,6 +41,11 @@ std::size_t writeAll(platform::Handle handle, const char* bytes, std::size_t siz
     taken += put.count;
   }
   return taken;
+}
+
+void raiseStreamFailure(const StreamState& state) {
+  if (state.status == StreamStatus::interrupted) throw OperationInterrupted{};
+  throw RuntimeError("IO-09", detailText(state));
 }
 
 }  // namespace recio::detail

@@ -37,6 +37,8 @@ bool endsNumberToken(char c) noexcept {
 
 ConsoleInput::ConsoleInput(int fd) : fd_(fd) {}
 
+ConsoleInput::ConsoleInput(int fd, void (*beforeWait)()) : fd_(fd), beforeWait_(beforeWait) {}
+
 ConsoleInput::~ConsoleInput() = default;
 
 void ConsoleInput::readInteger(std::int32_t& variable) {
@@ -46,6 +48,7 @@ void ConsoleInput::readInteger(std::int32_t& variable) {
   std::int32_t value;
   auto error = detail::convertInteger(first, last, value);
   if (error != detail::ConversionError::none) raiseConversion(error, "IO-37");
+  refuseCutItem(scanPosition_);
   variable = value;
 }
 
@@ -56,6 +59,7 @@ void ConsoleInput::readReal(double& variable) {
   double value;
   auto error = detail::convertReal(first, last, value);
   if (error != detail::ConversionError::none) raiseConversion(error, "IO-38");
+  refuseCutItem(scanPosition_);
   variable = value;
 }
 
@@ -82,6 +86,7 @@ bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
     skipToNextItem();
     skipBlanks();
     bool repeated = skipRepeatCount();
+    if (repeated) refuseCutItem(scanPosition_);
     if (scanPosition_ < recordLength_) break;
     if (repeated) return false;  // "r*" ends the line: null value
   }
@@ -169,9 +174,11 @@ void ConsoleInput::skipBlanks() noexcept {
   while (scanPosition_ < recordLength_ && isBlank(record_[scanPosition_])) ++scanPosition_;
 }
 
-// Passes over the end of the record and over empty and blank lines.
+// Passes over the end of the record and over empty and blank lines, but
+// never over a cut-off part of a line that held more than blanks.
 void ConsoleInput::skipToNextItem() {
   while (scanPosition_ == recordLength_) {
+    if (cutHoldsItem_) raise("IO-07");
     nextRecord();
     skipBlanks();
   }
@@ -186,12 +193,40 @@ void ConsoleInput::numberToken(const char*& first, const char*& last) noexcept {
   scanPosition_ = end;
 }
 
+// A line longer than a record must not give a value that it did not hold:
+// an item that reaches the limit is taken only when the line did not go on
+// with a character that would have continued it.
+void ConsoleInput::refuseCutItem(std::size_t itemEnd) {
+  if (!cut_ || itemEnd < RECORD_LIMIT) return;
+  if (remainderContinuesItem()) raise("IO-07");
+}
+
+bool ConsoleInput::remainderContinuesItem() {
+  if (!interactive_) return !endsNumberToken(cutFirst_);
+  // The remainder is still with the console: its first piece is read now
+  // and kept as the next record. The item has been taken from the record
+  // already, so the record may be overwritten.
+  carriedCount_ = readRequest(record_.get(), RECORD_LIMIT);
+  pieceCarried_ = true;
+  if (carriedCount_ == 0 || carriedCount_ == END_OF_INPUT) return false;
+  char c = record_[0];
+  bool lineEnd = platform::CONSOLE_LINE_END_IS_LF
+                     ? c == LF
+                     : c == CR && (carriedCount_ == 1 || record_[1] == LF);
+  return !lineEnd && c != CTRL_Z && !endsNumberToken(c);
+}
+
 void ConsoleInput::nextRecord() {
   if (atEnd_) endOfFile();
-  if (interactive_) {
-    nextInteractiveRecord();
-  } else {
+  cut_ = false;
+  cutHoldsItem_ = false;
+  if (!interactive_) {
     nextStreamRecord();
+  } else if (pieceCarried_) {
+    pieceCarried_ = false;
+    takeInteractivePiece(carriedCount_);
+  } else {
+    takeInteractivePiece(readRequest(record_.get(), RECORD_LIMIT));
   }
   record_[recordLength_] = '\0';
   scanPosition_ = 0;
@@ -202,11 +237,10 @@ void ConsoleInput::endOfFile() {
   raise("IO-09", "end of file");
 }
 
-// One read request; the console hands over one typed line, or a piece of
-// a line longer than the request.
-void ConsoleInput::nextInteractiveRecord() {
+// The bytes of one read request at a terminal: the console hands over one
+// typed line, or a piece of a line longer than the request.
+void ConsoleInput::takeInteractivePiece(std::size_t count) {
   char* record = record_.get();
-  std::size_t count = readRequest(record, RECORD_LIMIT);
   if (count == 0 || count == END_OF_INPUT) endOfFile();
   std::size_t length = count;
   for (std::size_t i = 0; i < count; ++i) {
@@ -222,6 +256,7 @@ void ConsoleInput::nextInteractiveRecord() {
     }
   }
   recordLength_ = length;
+  cut_ = length == RECORD_LIMIT;  // no line end: the line goes on
 }
 
 // Bytes one at a time from the read-ahead block: LF or CR LF ends a line, a
@@ -248,7 +283,11 @@ void ConsoleInput::nextStreamRecord() {
     }
     if (pendingCr) {
       pendingCr = false;
-      if (length < RECORD_LIMIT) record[length++] = CR;
+      if (length < RECORD_LIMIT) {
+        record[length++] = CR;
+      } else {
+        noteCutOff(CR);
+      }
     }
     if (c == CTRL_Z) {
       if (length == 0) endOfFile();
@@ -259,9 +298,17 @@ void ConsoleInput::nextStreamRecord() {
       pendingCr = true;
     } else if (length < RECORD_LIMIT) {
       record[length++] = c;
+    } else {
+      noteCutOff(c);
     }
   }
   recordLength_ = length;
+}
+
+void ConsoleInput::noteCutOff(char c) noexcept {
+  if (!cut_) cutFirst_ = c;
+  cut_ = true;
+  if (!isBlank(c)) cutHoldsItem_ = true;
 }
 
 // Returns the count of bytes delivered (0 at end of input), or END_OF_INPUT
@@ -269,14 +316,13 @@ void ConsoleInput::nextStreamRecord() {
 // failure. A read cut short by a signal is repeated, unless a console
 // interrupt is pending: then the waiting operation is abandoned.
 std::size_t ConsoleInput::readRequest(char* buffer, std::size_t size) {
+  if (interactive_ && beforeWait_ != nullptr) beforeWait_();
   for (;;) {
-    // An interrupt that came before the read began would otherwise wait
-    // for the next line.
-    if (detail::interruptPending.load()) throw detail::OperationInterrupted{};
-    platform::Transfer got = platform::readBytes(fd_, buffer, size);
+    platform::Transfer got = platform::readBytes(fd_, buffer, size, detail::interruptPending);
     if (got.error == 0) return got.count;
     if (platform::isEndOfInputError(got.error)) return END_OF_INPUT;
     if (!platform::isInterruptedError(got.error)) raise("IO-09", platform::errorText(got.error));
+    if (detail::interruptPending.load()) throw detail::OperationInterrupted{};
   }
 }
 

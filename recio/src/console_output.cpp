@@ -20,9 +20,7 @@ detail::StreamState writeBytes(const char* bytes, std::size_t size) noexcept {
 }
 
 void raiseOnFailure(const detail::StreamState& state) {
-  if (state.status != detail::StreamStatus::ok) {
-    throw RuntimeError("IO-09", detail::detailText(state));
-  }
+  if (state.status != detail::StreamStatus::ok) detail::raiseStreamFailure(state);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Windows); errorText turns one into the detail text of a report.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,8 +30,12 @@ extern const bool CONSOLE_LINE_END_IS_LF;
 extern const int NAME_TOO_LONG_ERROR;
 extern const int INVALID_ARGUMENT_ERROR;
 
+// The longest full path of a file, in characters.
+extern const std::size_t FULL_PATH_LIMIT;
+
 Handle standardInput() noexcept;
 Handle standardOutput() noexcept;
+Handle standardError() noexcept;
 
 // Passes bytes of the standard handles unchanged (no line-end translation).
 void prepareStandardHandles() noexcept;
@@ -38,8 +43,12 @@ void prepareStandardHandles() noexcept;
 // Kind of an open handle; false with error set when it cannot be queried.
 bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept;
 
-// One read request / one write call; neither retries.
-Transfer readBytes(Handle handle, void* buffer, std::size_t size) noexcept;
+// One read request; it does not retry. It does not begin to wait once
+// abandon is set: an interrupt that came just before the wait ends it as
+// surely as one that comes during it (both give an interrupted error).
+Transfer readBytes(Handle handle, void* buffer, std::size_t size,
+                   const std::atomic<bool>& abandon) noexcept;
+// One write call; it does not retry.
 Transfer writeBytes(Handle handle, const void* bytes, std::size_t size) noexcept;
 
 bool isEndOfInputError(int error) noexcept;   // a read failed because the writer is gone
@@ -53,7 +62,10 @@ bool fileIsReadOnly(const char* name, int& error) noexcept;  // false with error
 // Joins a relative name to the current directory; false when no full path
 // of at most capacity - 1 characters can be formed.
 bool fullPath(const char* name, char* out, std::size_t capacity, int& error) noexcept;
-// Opens an existing file, or with create also makes a missing one.
+// Opens an existing file, or with create also makes a missing one. Never
+// waits (a FIFO without a reader is refused). A file opened for reading
+// and writing is held so that no other connection, of this process or of
+// another, can open it for writing meanwhile; others may still read it.
 Handle openFile(const char* path, bool readWrite, bool create, int& error) noexcept;
 // Moves to offset and sets the end of the file there.
 bool truncateFile(Handle handle, std::uint64_t offset, int& error) noexcept;
@@ -72,7 +84,8 @@ void setFloatingPointEnvironment() noexcept;
 // killing the process.
 void installInterruptHandler(void (*routine)()) noexcept;
 
-// The fallback report channel when standard output is not a valid handle.
+// The fallback report channel when standard output is not a valid handle
+// (on Linux: standard error).
 void showMessage(const char* text, std::size_t length) noexcept;
 
 }  // namespace recio::platform

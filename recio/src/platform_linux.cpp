@@ -1,7 +1,10 @@
 // The platform seam on Linux: POSIX calls only.
 #include <fcntl.h>
 #include <fenv.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,14 +37,58 @@ int moveAboveStandard(int descriptor) {
   return moved;
 }
 
+// The keyboard interrupts: Ctrl-C and Ctrl-\\.
+sigset_t interruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGQUIT);
+  return signals;
+}
+
+// Takes the exclusive lock that keeps other connections from writing a
+// regular file while this one is open; the lock belongs to the open file
+// description, so even a second connection of this process is refused.
+// A file system that cannot lock is no refusal.
+bool lockForWriting(int descriptor, int& error) {
+  struct flock whole;
+  std::memset(&whole, 0, sizeof whole);
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (fcntl(descriptor, F_OFD_SETLK, &whole) == 0) return true;
+  if (errno == EINVAL && flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;  // an old kernel
+  if (errno == EAGAIN || errno == EACCES || errno == EWOULDBLOCK) {
+    error = EACCES;  // held by another connection: "Permission denied"
+    return false;
+  }
+  return true;  // ENOLCK, EOPNOTSUPP, EINVAL: no lock to be had here
+}
+
+// Opens without waiting: a FIFO would otherwise block the open until its
+// other end is opened. Blocking mode is restored for the transfers.
+int openWithoutWaiting(const char* path, int flags) {
+  int descriptor = open(path, flags | O_NONBLOCK, 0666);
+  if (descriptor < 0) return descriptor;
+  int status = fcntl(descriptor, F_GETFL);
+  if (status < 0 || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    int saved = errno;
+    close(descriptor);
+    errno = saved;
+    return -1;
+  }
+  return descriptor;
+}
+
 }  // namespace
 
 const bool CONSOLE_LINE_END_IS_LF = true;
 const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
 const int INVALID_ARGUMENT_ERROR = EINVAL;
+const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;
 
 Handle standardInput() noexcept { return STDIN_FILENO; }
 Handle standardOutput() noexcept { return STDOUT_FILENO; }
+Handle standardError() noexcept { return STDERR_FILENO; }
 
 void prepareStandardHandles() noexcept {}  // POSIX descriptors never translate bytes
 
@@ -63,7 +110,25 @@ bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept {
   return true;
 }
 
-Transfer readBytes(Handle handle, void* buffer, std::size_t size) noexcept {
+// The interrupt signals are held back from the check of abandon until
+// ppoll waits, which lets them in atomically: an interrupt in between is
+// delivered inside ppoll and ends the wait.
+Transfer readBytes(Handle handle, void* buffer, std::size_t size,
+                   const std::atomic<bool>& abandon) noexcept {
+  sigset_t signals = interruptSignals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &signals, &previous);
+  if (abandon.load()) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return {0, EINTR};
+  }
+  struct pollfd input = {fd(handle), POLLIN, 0};
+  int ready = ppoll(&input, 1, nullptr, &previous);
+  int saved = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready < 0) return {0, saved};
+  // Input is ready, so the read does not wait (an interrupt from here on
+  // still cuts it short).
   ssize_t got = read(fd(handle), buffer, size);
   if (got < 0) return {0, errno};
   return {static_cast<std::size_t>(got), 0};
@@ -161,17 +226,27 @@ bool fullPath(const char* name, char* out, std::size_t capacity, int& error) noe
 Handle openFile(const char* path, bool readWrite, bool create, int& error) noexcept {
   int flags = (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
   if (create) flags |= O_CREAT;
-  int descriptor = open(path, flags, 0666);
+  int descriptor = openWithoutWaiting(path, flags);
+  struct stat status;
+  if (descriptor >= 0 && fstat(descriptor, &status) == 0) {
+    if (S_ISFIFO(status.st_mode) && readWrite) {
+      // Opened for reading and writing, a FIFO would be its own reader and
+      // swallow the records. Writing only, it is refused without a reader.
+      close(descriptor);
+      descriptor = openWithoutWaiting(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } else if (S_ISDIR(status.st_mode)) {
+      // A directory opens for reading here; as a record file it is refused.
+      close(descriptor);
+      error = EISDIR;
+      return NO_HANDLE;
+    } else if (S_ISREG(status.st_mode) && readWrite && !lockForWriting(descriptor, error)) {
+      close(descriptor);
+      return NO_HANDLE;
+    }
+  }
   if (descriptor >= 0) descriptor = moveAboveStandard(descriptor);
   if (descriptor < 0) {
     error = errno;
-    return NO_HANDLE;
-  }
-  // A directory opens for reading here; as a record file it is refused.
-  struct stat status;
-  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(descriptor);
-    error = EISDIR;
     return NO_HANDLE;
   }
   return descriptor;

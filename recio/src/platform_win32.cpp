@@ -85,9 +85,11 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 const bool CONSOLE_LINE_END_IS_LF = false;
 const int NAME_TOO_LONG_ERROR = ERROR_FILENAME_EXCED_RANGE;
 const int INVALID_ARGUMENT_ERROR = ERROR_INVALID_PARAMETER;
+const std::size_t FULL_PATH_LIMIT = 258;
 
 Handle standardInput() noexcept { return STANDARD_INPUT; }
 Handle standardOutput() noexcept { return STANDARD_OUTPUT; }
+Handle standardError() noexcept { return STANDARD_ERROR; }
 
 // The standard handles are read and written with ReadFile and WriteFile,
 // which never translate bytes; no C runtime descriptor with a text mode
@@ -119,7 +121,11 @@ bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept {
   }
 }
 
-Transfer readBytes(Handle handle, void* buffer, std::size_t size) noexcept {
+// The console ends a waiting read as it sees fit when Ctrl-C comes; only an
+// interrupt already marked keeps the read from starting.
+Transfer readBytes(Handle handle, void* buffer, std::size_t size,
+                   const std::atomic<bool>& abandon) noexcept {
+  if (abandon.load()) return {0, ERROR_OPERATION_ABORTED};
   DWORD got = 0;
   if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr))
     return {0, lastError()};
@@ -136,8 +142,9 @@ Transfer writeBytes(Handle handle, const void* bytes, std::size_t size) noexcept
 bool isEndOfInputError(int error) noexcept { return error == ERROR_BROKEN_PIPE; }
 
 // Windows cuts no call short the way a POSIX signal does: the console ends a
-// waiting read as it sees fit, and the reader takes what it delivers.
-bool isInterruptedError(int) noexcept { return false; }
+// waiting read as it sees fit, and the reader takes what it delivers. The
+// one interrupted outcome is a read that readBytes did not start.
+bool isInterruptedError(int error) noexcept { return error == ERROR_OPERATION_ABORTED; }
 
 bool isBadHandleError(int error) noexcept { return error == ERROR_INVALID_HANDLE; }
 

@@ -1,5 +1,6 @@
 #include "recio/record_files.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "byte_stream.hpp"
 #include "platform.hpp"
+#include "run_status.hpp"
 
 namespace recio {
 namespace {
@@ -16,7 +18,6 @@ using detail::StreamState;
 using detail::StreamStatus;
 
 constexpr std::size_t CONNECTION_LIMIT = 16;
-constexpr std::size_t FULL_PATH_LIMIT = 258;
 constexpr std::size_t FILE_NAME_LIMIT = 4096;
 constexpr char LINE_END[] = {'\r', '\n'};
 
@@ -40,7 +41,9 @@ class Connection final : public RecordDestination {
   void writeRecord(const char* characters, std::size_t length, bool held) override;
 
   int number = -1;
-  char fileName[FULL_PATH_LIMIT + 1] = {};  // the full path, or a short name unresolved
+  // The full path, or a name that could not be resolved; made when the
+  // connection is.
+  std::unique_ptr<char[]> fileName;
   Action action = Action::readWrite;
   bool exists = false;
   bool open = false;
@@ -141,16 +144,21 @@ void resolveFileName(Connection& conn, const char* file) {
     if (error != 0) raiseSystemError(error);
     conn.action = readOnly ? Action::read : Action::readWrite;
   }
-  char path[FULL_PATH_LIMIT + 1];
-  if (platform::fullPath(name, path, sizeof path, error)) {
-    std::strcpy(conn.fileName, path);
-  } else if (conn.exists) {
-    raiseSystemError(error);
-  } else {
+  char path[FILE_NAME_LIMIT];
+  std::size_t capacity = std::min(platform::FULL_PATH_LIMIT + 1, sizeof path);
+  const char* resolved = path;
+  if (!platform::fullPath(name, path, capacity, error)) {
+    if (conn.exists) raiseSystemError(error);
     // A missing file whose full path cannot be formed is used as named.
-    if (std::strlen(name) > FULL_PATH_LIMIT) raiseSystemError(platform::NAME_TOO_LONG_ERROR);
-    std::strcpy(conn.fileName, name);
+    if (std::strlen(name) > platform::FULL_PATH_LIMIT) {
+      raiseSystemError(platform::NAME_TOO_LONG_ERROR);
+    }
+    resolved = name;
   }
+  std::size_t size = std::strlen(resolved) + 1;
+  conn.fileName.reset(new (std::nothrow) char[size]);
+  if (!conn.fileName) throw RuntimeError("MO-02");
+  std::memcpy(conn.fileName.get(), resolved, size);
 }
 
 // Opens the file: as an existing file first, then, for reading and
@@ -158,9 +166,9 @@ void resolveFileName(Connection& conn, const char* file) {
 void openStream(Connection& conn) {
   bool readWrite = conn.action == Action::readWrite;
   int error = 0;
-  platform::Handle handle = platform::openFile(conn.fileName, readWrite, false, error);
+  platform::Handle handle = platform::openFile(conn.fileName.get(), readWrite, false, error);
   if (handle == platform::NO_HANDLE && readWrite) {
-    handle = platform::openFile(conn.fileName, true, true, error);
+    handle = platform::openFile(conn.fileName.get(), true, true, error);
   }
   if (handle == platform::NO_HANDLE) raiseSystemError(error);
 
@@ -231,9 +239,7 @@ void Connection::writeRecord(const char* characters, std::size_t length, bool he
     }
     stream.truncatePending = false;
   }
-  if (stream.state.status != StreamStatus::ok) {
-    throw RuntimeError("IO-09", detail::detailText(stream.state));
-  }
+  if (stream.state.status != StreamStatus::ok) detail::raiseStreamFailure(stream.state);
 }
 
 void completeConnections(void (*onFailure)(const RuntimeError&)) {
@@ -244,14 +250,14 @@ void completeConnections(void (*onFailure)(const RuntimeError&)) {
         FileStream& stream = conn.stream;
         stream.state = {};
         flushStream(stream);
-        if (stream.state.status != StreamStatus::ok) {
-          throw RuntimeError("IO-09", detail::detailText(stream.state));
-        }
+        if (stream.state.status != StreamStatus::ok) detail::raiseStreamFailure(stream.state);
         int error = 0;
         if (!platform::closeFile(stream.handle, error)) raiseSystemError(error);
       }
     } catch (const RuntimeError& failure) {
       onFailure(failure);
+    } catch (const detail::OperationInterrupted&) {
+      onFailure(RuntimeError("KO-05"));  // a waiting write gave way to Ctrl-C
     }
     conn = Connection{};  // the handled connection leaves the table
     --connectionCount;

@@ -49,23 +49,33 @@ void collect(const char* piece, std::size_t size) {
   }
 }
 
-void deliver(const char* piece, std::size_t size) {
+// Writes one piece of a report. A piece that standard output does not take
+// goes to standard error, and so does the rest of that report: a report is
+// never lost while either channel works. Only when the very first attempt
+// of the run finds standard output invalid does the channel switch to the
+// message for good.
+void deliver(const char* piece, std::size_t size, bool& diverted) {
   if (reportChannel.mode == ReportMode::messageBox) {
     collect(piece, size);
     return;
   }
   detail::StreamState state;
-  detail::writeAll(platform::standardOutput(), piece, size, state);
-  bool invalidHandle =
-      state.status == detail::StreamStatus::systemError && platform::isBadHandleError(state.error);
-  bool firstAttempt = !reportChannel.reportAttempted;
-  reportChannel.reportAttempted = true;
-  if (invalidHandle && firstAttempt) {
-    reportChannel.mode = ReportMode::messageBox;
-    reportChannel.collected = 0;
-    collect(piece, size);
+  if (!diverted) {
+    detail::writeAll(platform::standardOutput(), piece, size, state);
+    bool firstAttempt = !reportChannel.reportAttempted;
+    reportChannel.reportAttempted = true;
+    if (state.status == detail::StreamStatus::ok) return;
+    if (firstAttempt && state.status == detail::StreamStatus::systemError &&
+        platform::isBadHandleError(state.error)) {
+      reportChannel.mode = ReportMode::messageBox;
+      reportChannel.collected = 0;
+      collect(piece, size);
+      return;
+    }
+    diverted = true;
+    state = {};
   }
-  // Any other failure loses the piece; the run ends all the same.
+  detail::writeAll(platform::standardError(), piece, size, state);  // nothing is left to try
 }
 
 void report(const RuntimeError& error) noexcept {
@@ -73,8 +83,9 @@ void report(const RuntimeError& error) noexcept {
   char line[REPORT_LINE_LIMIT];
   std::size_t length = error.composeReport(line, sizeof line);
   if (reportChannel.mode == ReportMode::messageBox) reportChannel.collected = 0;
-  deliver(line, length);
-  deliver(LINE_END, sizeof LINE_END);
+  bool diverted = false;
+  deliver(line, length, diverted);
+  deliver(LINE_END, sizeof LINE_END, diverted);
   if (reportChannel.mode == ReportMode::messageBox) {
     platform::showMessage(reportChannel.collection, reportChannel.collected);
     reportChannel.collected = 0;
@@ -95,6 +106,8 @@ void endOfRunStep() {
     consoleOutput().writeOut();
   } catch (const RuntimeError& error) {
     report(error);
+  } catch (const detail::OperationInterrupted&) {
+    report(RuntimeError("KO-05"));  // a waiting write gave way to Ctrl-C
   }
   completeConnections(report);
 }
@@ -108,7 +121,7 @@ void detail::runOperation(void (*call)(void*), void* context) {
   } catch (const RuntimeError& error) {
     report(error);
   } catch (const OperationInterrupted&) {
-    // A waiting read gave way to an interrupt: reported below.
+    // A waiting read or write gave way to an interrupt: reported below.
   }
   if (interruptPending) {
     report(RuntimeError("KO-05"));
@@ -118,8 +131,11 @@ void detail::runOperation(void (*call)(void*), void* context) {
   inOperation = false;
 }
 
+// At a terminal the console text is written out before each wait for a
+// line, so that prompts reach a pipe or file on standard output while the
+// user types.
 ConsoleInput& standardInput() {
-  static ConsoleInput reader(0);
+  static ConsoleInput reader(0, [] { consoleOutput().writeOut(); });
   return reader;
 }
 

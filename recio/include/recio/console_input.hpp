@@ -14,6 +14,9 @@ inline constexpr std::size_t BLOCK_SIZE = 128;     // read-ahead block for a fil
 class ConsoleInput {
  public:
   explicit ConsoleInput(int fd);  // standard input is ConsoleInput(0)
+  // beforeWait runs before each wait for a line at a terminal (the run's
+  // reader writes out the console text with it); it may raise.
+  ConsoleInput(int fd, void (*beforeWait)());
   ConsoleInput(const ConsoleInput&) = delete;
   ConsoleInput& operator=(const ConsoleInput&) = delete;
   ~ConsoleInput();
@@ -34,15 +37,21 @@ class ConsoleInput {
   void skipBlanks() noexcept;
   void skipToNextItem();
   void numberToken(const char*& first, const char*& last) noexcept;
+  // Raises "IO-07" when the item ending at itemEnd runs up to the limit of
+  // a cut line and the line went on with a character that continues it.
+  void refuseCutItem(std::size_t itemEnd);
+  bool remainderContinuesItem();
   // Replaces the record with the next line; raises "IO-09" at end of file
   // or on failure.
   void nextRecord();
-  void nextInteractiveRecord();
+  void takeInteractivePiece(std::size_t count);
   void nextStreamRecord();
+  void noteCutOff(char c) noexcept;
   std::size_t readRequest(char* buffer, std::size_t size);  // SIZE_MAX at end of input
   [[noreturn]] void endOfFile();
 
   int fd_;
+  void (*beforeWait_)() = nullptr;
   bool kindKnown_ = false;
   bool interactive_ = false;
   bool atEnd_ = false;              // end of file met: final
@@ -50,6 +59,17 @@ class ConsoleInput {
   std::size_t recordLength_ = 0;
   std::size_t scanPosition_ = 0;
   std::int32_t repeatCount_ = 0;
+  // The record holds only the first RECORD_LIMIT characters of its line.
+  // From a file or pipe the rest was cut off: cutFirst_ is its first
+  // character, cutHoldsItem_ tells whether any of it is not a blank or tab.
+  // At a terminal the rest is still with the console, to be the next record.
+  bool cut_ = false;
+  char cutFirst_ = 0;
+  bool cutHoldsItem_ = false;
+  // At a terminal: the next piece of a split line, already read into
+  // record_ (its byte count) when a cut item had to look at it.
+  bool pieceCarried_ = false;
+  std::size_t carriedCount_ = 0;
   char block_[BLOCK_SIZE];
   std::size_t blockFill_ = 0;
   std::size_t blockPosition_ = 0;
