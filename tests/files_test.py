@@ -3,6 +3,8 @@ redirection by environment variables, and every way of failing to write
 them."""
 
 import os
+import resource
+import signal
 import subprocess
 import unittest
 
@@ -164,6 +166,73 @@ class WriteFailures(harness.Workspace):
                          DIALOGUE + report("IO-09 system file error - No space left on device"))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+
+
+    @harness.native_only("the file-size limit is set on the native process")
+    def test_file_size_limit(self):
+        # Writes to the disk files fail past the limit: the first record of
+        # zarevn.out at once, or the buffered rest of both files at the end.
+        cases = [
+            # limit in bytes, console output after the dialogue
+            (0, report("IO-09 system file error - I/O error")),
+            (100, report("IO-09 system file error - I/O error") * 2),
+        ]
+        for limit, reports in cases:
+            with self.subTest(limit=limit):
+                self.renew()
+
+                def limit_file_size(limit=limit):
+                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+                result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size)
+                self.assertEqual(result.stdout, DIALOGUE + reports)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:limit])
+                self.assertEqual(self.content("f01"), EXAMPLE_F01[:limit])
+
+
+@harness.native_only("FIFOs and deep paths are tried on the native program")
+class SpecialPlaces(harness.Workspace):
+    def test_deep_directory_run_twice(self):
+        deep = self.dir
+        while len(deep) < 700:
+            deep = os.path.join(deep, "d" * 100)
+            os.mkdir(deep)
+        for run in range(2):
+            with self.subTest(run=run + 1):
+                result = self.run_zarev(EXAMPLE_ANSWERS, cwd=deep)
+                self.assertEqual(result.stdout, DIALOGUE)
+                self.assertEqual(result.returncode, 0)
+                for name, content in (("zarevn.out", EXAMPLE_ZAREVN_OUT), ("f01", EXAMPLE_F01)):
+                    with open(os.path.join(deep, name), "rb") as f:
+                        self.assertEqual(f.read(), content)
+
+    def test_fifo_named_f01(self):
+        os.chmod(self.dir, 0o777)
+        cases = [
+            # mode, with a reader, whose run, console output
+            (0o444, False, as_unprivileged(),
+             DIALOGUE + report("IO-30 i/o operation not consistent with file attributes")),
+            (0o666, False, (), report("IO-09 system file error - No such device")),
+            (0o666, True, (), DIALOGUE),
+        ]
+        for mode, with_reader, prefix, console in cases:
+            with self.subTest(mode=oct(mode), reader=with_reader):
+                self.renew()
+                os.chmod(self.dir, 0o777)
+                os.mkfifo(self.path("f01"), mode)
+                os.chmod(self.path("f01"), mode)
+                reader = os.open(self.path("f01"), os.O_RDONLY | os.O_NONBLOCK) if with_reader else None
+                try:
+                    result = self.run_zarev(EXAMPLE_ANSWERS, prefix=prefix, timeout=10)
+                    received = os.read(reader, 65536) if with_reader else b""
+                finally:
+                    if reader is not None:
+                        os.close(reader)
+                self.assertEqual(result.stdout, console)
+                self.assertEqual(result.returncode, 0 if console == DIALOGUE else 1)
+                self.assertEqual(received, EXAMPLE_F01 if with_reader else b"")
 
 
 # The shell wrapper starts the program itself, not through the launcher, and

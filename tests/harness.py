@@ -123,9 +123,9 @@ class Workspace(unittest.TestCase):
         return sorted(os.listdir(self.dir))
 
     def run_zarev(self, answers=b"", env=None, prefix=(), shell=None, stdout=subprocess.PIPE,
-                  timeout=30):
-        """Runs the program with answers on a pipe; returns the completed
-        process with stdout and stderr as bytes."""
+                  timeout=30, cwd=None, preexec_fn=None):
+        """Runs the program with answers on a pipe, in the workspace or in
+        cwd; returns the completed process with stdout and stderr as bytes."""
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         if LAUNCHER:
             environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
@@ -134,7 +134,8 @@ class Workspace(unittest.TestCase):
         if shell is not None:  # a shell wrapper that changes the standard handles
             command = ["/bin/sh", "-c", shell, ZAREV]
         return subprocess.run(command, input=answers, stdout=stdout, stderr=subprocess.PIPE,
-                              cwd=self.dir, env=environment, timeout=timeout)
+                              cwd=cwd or self.dir, env=environment, timeout=timeout,
+                              preexec_fn=preexec_fn)
 
 
 class Terminal:
@@ -183,7 +184,7 @@ class Terminal:
         self.screen += chunk
         return bool(chunk)
 
-    def read_until(self, tail, timeout=60):
+    def read_until(self, tail, timeout=5):
         """Reads the screen until it ends with tail; fails on timeout."""
         deadline = time.monotonic() + timeout
         while not self.shown().endswith(tail):

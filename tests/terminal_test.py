@@ -1,7 +1,12 @@
 """The dialogue at a pseudo-terminal: unbuffered prompts, end of input,
 over-long lines and keyboard interrupts."""
 
+import os
+import pty
+import select
 import signal
+import subprocess
+import termios
 import time
 import unittest
 
@@ -13,6 +18,7 @@ END_OF_FILE = report("IO-09 system file error - end of file")
 CTRL_D = b"\x04"
 CTRL_C = b"\x03"
 CTRL_BACKSLASH = b"\x1c"
+CTRL_S = b"\x13"
 PROMPTS = [P1, P2, P3, P4, P5]
 ANSWERS = [b"6", b"1", b"1.339", b"1.086"]
 
@@ -80,6 +86,53 @@ class TerminalDialogue(harness.Workspace):
                 self.assertEqual(term.screen, screen + b"12" + key + KO_05)
                 self.assertEqual(self.content("zarevn.out"), b"")
                 self.assertEqual(self.content("f01"), b"kept\r\n")
+    def test_keyboard_interrupt_while_a_write_waits(self):
+        # Output stopped with Ctrl-S: the program waits in its write of the
+        # next prompt; Ctrl-C abandons that write as it would a read.
+        term = harness.Terminal(self.dir)
+        term.read_until(BANNER + P1)
+        term.type(CTRL_S)
+        time.sleep(0.1)
+        term.type(b"6\n")
+        time.sleep(0.3)
+        term.type(CTRL_C)
+        self.assertEqual(term.finish(timeout=5), 1)
+        self.assertTrue(term.screen.endswith(CTRL_C + KO_05), term.screen[-200:])
+        self.assertNotIn(b"IO-09", term.screen)
+        self.assertEqual(self.content("f01"), b"")
+
+
+@harness.native_only("a pseudo-terminal is no console to a program under a launcher")
+class TerminalInputPipedOutput(harness.Workspace):
+    def test_prompts_reach_the_pipe_before_each_wait(self):
+        master, slave = pty.openpty()
+        attrs = termios.tcgetattr(slave)
+        attrs[3] = (attrs[3] | termios.ICANON) & ~termios.ECHO
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=slave, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+        os.close(slave)
+        try:
+            received = b""
+            expected = BANNER
+            for prompt, answer in zip(PROMPTS, ANSWERS + [b"117.6"]):
+                expected += prompt
+                deadline = time.monotonic() + 5
+                while received != expected and time.monotonic() < deadline:
+                    if select.select([run.stdout], [], [], 0.1)[0]:
+                        received += os.read(run.stdout.fileno(), 4096)
+                self.assertEqual(received, expected)
+                os.write(master, answer + b"\n")
+            self.assertEqual(run.wait(timeout=5), 0)
+            self.assertEqual(received + run.stdout.read(), DIALOGUE)
+        finally:
+            run.kill()
+            run.wait()
+            run.stdout.close()
+            run.stderr.close()
+            os.close(master)
+        self.assertEqual(self.content("f01"), EXAMPLE_F01)
+
 
 if __name__ == "__main__":
     harness.main()
