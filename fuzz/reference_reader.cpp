@@ -34,8 +34,18 @@ void nextRecord(ReaderModel& m) {
     m.ended = true;
     throw Raise{"IO-09"};
   }
-  m.record = m.records[m.nextRecord++];
+  m.limit = m.records[m.nextRecord++];
+  m.record = m.limit.characters;
   m.scan = 0;
+}
+
+// No value is taken from the cut of a line: an item that runs up to the
+// limit is refused when the line went on with a character continuing it.
+void refuseCutItem(const ReaderModel& m) {
+  if (m.limit.cut && m.scan == RECORD_CHARACTERS && m.limit.beyond >= 0 &&
+      !endsToken(static_cast<char>(m.limit.beyond))) {
+    throw Raise{"IO-07"};
+  }
 }
 
 void skipBlanks(ReaderModel& m) {
@@ -45,6 +55,7 @@ void skipBlanks(ReaderModel& m) {
 // Step 2: past the end of the record, on to the next non-blank line.
 void onToNextLine(ReaderModel& m) {
   while (atEnd(m)) {
+    if (m.limit.cutHoldsItem) throw Raise{"IO-07"};  // never skip past a cut
     nextRecord(m);
     skipBlanks(m);
   }
@@ -106,6 +117,7 @@ ReadOutcome readOne(ReaderModel& m, ReadKind kind) {
     onToNextLine(m);
     skipBlanks(m);
     const bool repeated = takeRepeatCount(m);
+    if (repeated) refuseCutItem(m);
     if (!atEnd(m)) break;
     if (repeated) return unchanged;
   }
@@ -122,6 +134,7 @@ ReadOutcome readOne(ReaderModel& m, ReadKind kind) {
       const IntegerTokenResult result = referenceIntegerToken(token);
       if (result.verdict == TokenVerdict::badForm) throw Raise{"IO-07"};
       if (result.verdict == TokenVerdict::outOfRange) throw Raise{"IO-37"};
+      refuseCutItem(m);
       stored.integer = result.value;
       return stored;
     }
@@ -133,6 +146,7 @@ ReadOutcome readOne(ReaderModel& m, ReadKind kind) {
       return open;
     }
     if (result.verdict == TokenVerdict::outOfRange) throw Raise{"IO-38"};
+    refuseCutItem(m);
     stored.real = result.value;
     return stored;
   }
@@ -162,11 +176,17 @@ RecordList streamRecords(std::string_view bytes) {
   RecordList records;
   std::size_t at = 0;
   for (;;) {
-    std::string record;
+    Record record;
     bool pendingCr = false;
     bool delivered = false;
     auto append = [&](char c) {
-      if (record.size() < RECORD_CHARACTERS) record += c;
+      if (record.characters.size() < RECORD_CHARACTERS) {
+        record.characters += c;
+        return;
+      }
+      if (!record.cut) record.beyond = static_cast<unsigned char>(c);
+      record.cut = true;
+      if (!isBlankOrTab(c)) record.cutHoldsItem = true;
     };
     while (at < bytes.size()) {
       const char c = bytes[at];
@@ -180,7 +200,7 @@ RecordList streamRecords(std::string_view bytes) {
         append(CR);
       }
       if (c == CTRL_Z) {
-        if (record.empty()) return records;  // end of file; the Ctrl-Z stays
+        if (record.characters.empty()) return records;  // end of file; the Ctrl-Z stays
         delivered = true;
         break;
       }
@@ -192,7 +212,7 @@ RecordList streamRecords(std::string_view bytes) {
       }
     }
     if (!delivered) {  // the bytes ran out
-      if (!record.empty()) records.push_back(record);
+      if (!record.characters.empty()) records.push_back(record);
       return records;
     }
     records.push_back(record);
@@ -241,9 +261,20 @@ std::vector<std::string> terminalReads(std::string_view typed, std::size_t reque
   return reads;
 }
 
+// A piece that fills a whole record without a line end is cut: the next
+// piece goes on with the line, unless it is only its line end.
+int firstBeyond(const std::vector<std::string>& reads, std::size_t next) {
+  if (next >= reads.size() || reads[next].empty()) return -1;
+  const std::string& piece = reads[next];
+  const char c = piece[0];
+  if (c == LF || c == CTRL_Z || (c == CR && (piece.size() == 1 || piece[1] == LF))) return -1;
+  return static_cast<unsigned char>(c);
+}
+
 RecordList terminalRecords(const std::vector<std::string>& reads) {
   RecordList records;
-  for (const std::string& piece : reads) {
+  for (std::size_t index = 0; index < reads.size(); ++index) {
+    const std::string& piece = reads[index];
     if (piece.empty()) return records;
     std::size_t length = piece.size();
     for (std::size_t i = 0; i < piece.size(); ++i) {
@@ -260,7 +291,13 @@ RecordList terminalRecords(const std::vector<std::string>& reads) {
         break;
       }
     }
-    records.push_back(piece.substr(0, length));
+    Record record;
+    record.characters = piece.substr(0, length);
+    if (length == RECORD_CHARACTERS) {
+      record.cut = true;
+      record.beyond = firstBeyond(reads, index + 1);
+    }
+    records.push_back(record);
   }
   return records;
 }

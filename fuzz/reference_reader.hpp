@@ -11,8 +11,18 @@
 
 namespace fuzz {
 
+// One record, and what followed it on its line beyond the record limit.
+struct Record {
+  std::string characters;
+  // Something followed the limit; beyond is its first character, or -1
+  // when all that followed at a terminal was the line end or the input's end.
+  bool cut = false;
+  int beyond = -1;
+  bool cutHoldsItem = false;  // a file or pipe: the cut-off part is not all blanks and tabs
+};
+
 // The records standard input delivers, in order; end of file follows them.
-using RecordList = std::vector<std::string>;
+using RecordList = std::vector<Record>;
 
 // A file or pipe holding these bytes.
 RecordList streamRecords(std::string_view bytes);
@@ -47,6 +57,7 @@ struct ReaderModel {
   RecordList records;
   std::size_t nextRecord = 0;
   std::string record;
+  Record limit;  // the current record's cut
   std::size_t scan = 0;
   bool ended = false;  // end of file met: final
   bool lost = false;   // an open outcome may have consumed records: later reads are open too

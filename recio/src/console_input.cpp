@@ -209,11 +209,11 @@ bool ConsoleInput::remainderContinuesItem() {
   carriedCount_ = readRequest(record_.get(), RECORD_LIMIT);
   pieceCarried_ = true;
   if (carriedCount_ == 0 || carriedCount_ == END_OF_INPUT) return false;
+  // A piece that only ends the line, or the input, holds nothing more.
   char c = record_[0];
-  bool lineEnd = platform::CONSOLE_LINE_END_IS_LF
-                     ? c == LF
-                     : c == CR && (carriedCount_ == 1 || record_[1] == LF);
-  return !lineEnd && c != CTRL_Z && !endsNumberToken(c);
+  bool endsLine = (c == LF && platform::CONSOLE_LINE_END_IS_LF) ||
+                  (c == CR && (carriedCount_ == 1 || record_[1] == LF));
+  return !endsLine && c != CTRL_Z && !endsNumberToken(c);
 }
 
 void ConsoleInput::nextRecord() {
