@@ -277,7 +277,10 @@ class StandardHandles(harness.Workspace):
         # Ends by itself, with status 1, not killed by a signal, and the
         # report that the pipe refuses is on standard error.
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, report("IO-09 system file error - Broken pipe"))
+        if harness.LAUNCHER:  # the detail is the emulated system's text for the failure
+            self.assertRegex(result.stderr, rb"^\*ERR\* IO-09 system file error - [^\r\n]+\r\n$")
+        else:
+            self.assertEqual(result.stderr, report("IO-09 system file error - Broken pipe"))
         self.assertEqual(self.content("zarevn.out"), b"")
 
 

@@ -184,7 +184,7 @@ class Terminal:
         self.screen += chunk
         return bool(chunk)
 
-    def read_until(self, tail, timeout=5):
+    def read_until(self, tail, timeout=10):
         """Reads the screen until it ends with tail; fails on timeout."""
         deadline = time.monotonic() + timeout
         while not self.shown().endswith(tail):
