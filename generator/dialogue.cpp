@@ -84,7 +84,6 @@ void askAngle(double& angle) {
 }  // namespace
 
 void runSequence() {
-  recio::consoleOutput().prepare();
   connectOutputFiles();
   writeConsole(BANNER);
 

@@ -1,5 +1,7 @@
 #include "byte_stream.hpp"
 
+#include <cstring>
+
 #include "recio/errors.hpp"
 #include "run_status.hpp"
 
@@ -20,32 +22,58 @@ const char* detailText(const StreamState& state) noexcept {
   return platform::errorText(state.error);
 }
 
+void raiseStreamFailure(const StreamState& state) {
+  if (state.status == StreamStatus::interrupted) throw OperationInterrupted{};
+  throw RuntimeError("IO-09", detailText(state));
+}
+
 std::size_t writeAll(platform::Handle handle, const char* bytes, std::size_t size,
                      StreamState& state) noexcept {
   std::size_t taken = 0;
   while (taken < size) {
-    platform::Transfer put = platform::writeBytes(handle, bytes + taken, size - taken);
-    if (put.error != 0) {
-      if (platform::isInterruptedError(put.error)) {
+    std::size_t put = 0;
+    int error = platform::writeBytes(handle, bytes + taken, size - taken, put);
+    if (error != 0) {
+      if (platform::errorKind(error) == platform::ErrorKind::interrupted) {
         if (!interruptPending.load()) continue;
-        state = {StreamStatus::interrupted, put.error};
+        state = {StreamStatus::interrupted, error};
         return taken;
       }
-      state = {StreamStatus::systemError, put.error};
+      state = {StreamStatus::systemError, error};
       return taken;
     }
-    if (put.count == 0) {
+    if (put == 0) {
       state = {StreamStatus::diskFull, 0};
       return taken;
     }
-    taken += put.count;
+    taken += put;
   }
   return taken;
 }
 
-void raiseStreamFailure(const StreamState& state) {
-  if (state.status == StreamStatus::interrupted) throw OperationInterrupted{};
-  throw RuntimeError("IO-09", detailText(state));
+void putBytes(ByteStream& stream, const char* bytes, std::size_t size) noexcept {
+  if (stream.buffer == nullptr) {
+    if (size > 0) stream.taken += writeAll(stream.handle, bytes, size, stream.state);
+    return;
+  }
+  while (size > 0) {
+    std::size_t room = stream.capacity - stream.pending;
+    std::size_t take = size < room ? size : room;
+    std::memcpy(stream.buffer + stream.pending, bytes, take);
+    stream.pending += take;
+    bytes += take;
+    size -= take;
+    if (stream.pending == stream.capacity) {
+      writeOut(stream);
+      if (stream.state.status != StreamStatus::ok) return;
+    }
+  }
+}
+
+void writeOut(ByteStream& stream) noexcept {
+  if (stream.pending == 0) return;
+  stream.taken += writeAll(stream.handle, stream.buffer, stream.pending, stream.state);
+  stream.pending = 0;
 }
 
 }  // namespace recio::detail

@@ -66,8 +66,8 @@ void ConsoleInput::readReal(double& variable) {
 void ConsoleInput::connect() {
   if (!kindKnown_) {
     platform::HandleKind kind = platform::HandleKind::unknown;
-    int error = 0;
-    if (!platform::queryHandleKind(fd_, kind, error)) raise("IO-09", platform::errorText(error));
+    if (int error = platform::queryHandleKind(fd_, kind))
+      raise("IO-09", platform::errorText(error));
     interactive_ = kind == platform::HandleKind::character;
     kindKnown_ = true;
   }
@@ -268,7 +268,7 @@ void ConsoleInput::nextStreamRecord() {
   bool pendingCr = false;
   for (;;) {
     if (blockPosition_ == blockFill_) {
-      std::size_t count = readRequest(block_, BLOCK_SIZE);
+      std::size_t count = readRequest(block_, READ_AHEAD_SIZE);
       blockPosition_ = 0;
       blockFill_ = count == END_OF_INPUT ? 0 : count;
       if (blockFill_ == 0) {
@@ -318,11 +318,18 @@ void ConsoleInput::noteCutOff(char c) noexcept {
 std::size_t ConsoleInput::readRequest(char* buffer, std::size_t size) {
   if (interactive_ && beforeWait_ != nullptr) beforeWait_();
   for (;;) {
-    platform::Transfer got = platform::readBytes(fd_, buffer, size, detail::interruptPending);
-    if (got.error == 0) return got.count;
-    if (platform::isEndOfInputError(got.error)) return END_OF_INPUT;
-    if (!platform::isInterruptedError(got.error)) raise("IO-09", platform::errorText(got.error));
-    if (detail::interruptPending.load()) throw detail::OperationInterrupted{};
+    std::size_t count = 0;
+    int error = platform::readBytes(fd_, buffer, size, detail::interruptPending, count);
+    if (error == 0) return count;
+    switch (platform::errorKind(error)) {
+      case platform::ErrorKind::brokenPipe:  // the writing end has gone
+        return END_OF_INPUT;
+      case platform::ErrorKind::interrupted:
+        if (detail::interruptPending.load()) throw detail::OperationInterrupted{};
+        continue;
+      default:
+        raise("IO-09", platform::errorText(error));
+    }
   }
 }
 

@@ -1,26 +1,25 @@
 #include "recio/console_output.hpp"
 
-#include <cstring>
-
 #include "byte_stream.hpp"
 #include "platform.hpp"
-#include "recio/errors.hpp"
+#include "recio/record.hpp"
 
 namespace recio {
 namespace {
 
-constexpr char LINE_END[] = {'\r', '\n'};
+constexpr std::size_t CONSOLE_BUFFER_SIZE = 128;
 
 ConsoleOutput theConsoleOutput;
+char consoleBuffer[CONSOLE_BUFFER_SIZE];
+char consoleRecord[RECORD_LIMIT];
+detail::ByteStream console;
 
-detail::StreamState writeBytes(const char* bytes, std::size_t size) noexcept {
-  detail::StreamState state;
-  detail::writeAll(platform::standardOutput(), bytes, size, state);
-  return state;
-}
-
-void raiseOnFailure(const detail::StreamState& state) {
-  if (state.status != detail::StreamStatus::ok) detail::raiseStreamFailure(state);
+void raiseOnFailure() {
+  if (console.state.status != detail::StreamStatus::ok) {
+    detail::StreamState failure = console.state;
+    console.state = {};
+    detail::raiseStreamFailure(failure);
+  }
 }
 
 }  // namespace
@@ -31,50 +30,36 @@ void flushConsoleOutput() noexcept { theConsoleOutput.flush(); }
 
 void ConsoleOutput::prepare() noexcept {
   platform::prepareStandardHandles();
-  platform::HandleKind kind;
-  int error = 0;
+  console = {};
+  console.handle = platform::standardOutput();
   // When the kind cannot be told, the stream stays unbuffered.
-  buffered_ = platform::queryHandleKind(platform::standardOutput(), kind, error) &&
-              kind != platform::HandleKind::character;
-  pending_ = 0;
+  platform::HandleKind kind;
+  if (platform::queryHandleKind(console.handle, kind) == 0 &&
+      kind != platform::HandleKind::character) {
+    console.buffer = consoleBuffer;
+    console.capacity = CONSOLE_BUFFER_SIZE;
+  }
 }
 
+std::span<char> ConsoleOutput::recordBuffer() { return consoleRecord; }
+
+// Unbuffered, the characters go out in one write and the line end in a
+// second; buffered, both join the buffer.
 void ConsoleOutput::writeRecord(const char* characters, std::size_t length, bool held) {
-  if (buffered_) {
-    put(characters, length);
-    if (!held) put(LINE_END, sizeof LINE_END);
-    return;
-  }
-  // Unbuffered: the characters in one write, the line end in a second.
-  if (length > 0) raiseOnFailure(writeBytes(characters, length));
-  if (!held) raiseOnFailure(writeBytes(LINE_END, sizeof LINE_END));
+  detail::putBytes(console, characters, length);
+  raiseOnFailure();
+  if (!held) detail::putBytes(console, detail::LINE_END, sizeof detail::LINE_END);
+  raiseOnFailure();
 }
 
-// Appends to the buffer; a full buffer is written out and the rest of the
-// bytes start the emptied one.
-void ConsoleOutput::put(const char* bytes, std::size_t size) {
-  while (size > 0) {
-    std::size_t room = CONSOLE_BUFFER_SIZE - pending_;
-    std::size_t take = size < room ? size : room;
-    std::memcpy(buffer_ + pending_, bytes, take);
-    pending_ += take;
-    bytes += take;
-    size -= take;
-    if (pending_ == CONSOLE_BUFFER_SIZE) raiseOnFailure(writeBuffer());
-  }
+void ConsoleOutput::flush() noexcept {
+  detail::writeOut(console);
+  console.state = {};
 }
 
-void ConsoleOutput::flush() noexcept { writeBuffer(); }
-
-void ConsoleOutput::writeOut() { raiseOnFailure(writeBuffer()); }
-
-// Writes out the pending bytes; afterwards the buffer is empty in every
-// case, and bytes the system did not take are lost.
-detail::StreamState ConsoleOutput::writeBuffer() noexcept {
-  if (pending_ == 0) return {};
-  detail::StreamState state = writeBytes(buffer_, pending_);
-  pending_ = 0;
-  return state;
+void ConsoleOutput::writeOut() {
+  detail::writeOut(console);
+  raiseOnFailure();
 }
 
 }  // namespace recio

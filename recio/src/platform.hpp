@@ -1,12 +1,17 @@
 // The seam to the operating system. Only platform_*.cpp include system
 // headers; everything else in recio reaches the system through here.
-// Error codes are the system's own (errno on Linux, GetLastError on
-// Windows); errorText turns one into the detail text of a report.
+//
+// One convention for every call that can fail: it returns 0 on success or
+// the system's own error code (errno on Linux, GetLastError on Windows),
+// and hands its result back through its last parameter. errorKind sorts a
+// code into the conditions the library tells apart; errorText gives the
+// detail text of a report for it, from the one table below.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace recio::platform {
 
@@ -15,12 +20,49 @@ inline constexpr Handle NO_HANDLE = -1;
 
 enum class HandleKind { character, disk, pipe, unknown };
 
-// Outcome of one system call that moves bytes: count bytes moved, or
-// error != 0 with the system's code.
-struct Transfer {
-  std::size_t count;
-  int error;
+// The system's error conditions, as the reports name them.
+enum class ErrorKind : unsigned char {
+  noSuchFile,          // a missing file or directory, an invalid name
+  permissionDenied,    // access denied, a file held by another connection, a directory
+  noSpace,             // the disk is full
+  readOnlyFileSystem,  // a write-protected medium
+  unavailable,         // a device not ready
+  noDevice,            // no such device: a FIFO without a reader, an invalid drive
+  tooManyFiles,        // too many open files
+  badHandle,           // the handle is not a valid open handle
+  noMemory,            // not enough memory
+  fileExists,          // the file already exists
+  invalidArgument,     // an invalid parameter, a name too long
+  brokenPipe,          // the other end of a pipe has gone
+  interrupted,         // a call cut short by a keyboard interrupt
+  other,               // anything else
 };
+
+// The detail text of each condition, in the order of ErrorKind.
+inline constexpr const char* ERROR_TEXTS[] = {
+    "No such file or directory",
+    "Permission denied",
+    "No space left on device",
+    "Read-only file system",
+    "Resource unavailable, try again",
+    "No such device",
+    "Too many open files",
+    "Bad file number",
+    "Not enough memory",
+    "File exists",
+    "Invalid argument",
+    "Broken pipe",
+    "I/O error",
+    "I/O error",
+};
+static_assert(std::size(ERROR_TEXTS) == static_cast<std::size_t>(ErrorKind::other) + 1,
+              "every error condition has its text");
+
+ErrorKind errorKind(int error) noexcept;
+
+inline const char* errorText(int error) noexcept {
+  return ERROR_TEXTS[static_cast<std::size_t>(errorKind(error))];
+}
 
 // On this platform a console line ends with LF alone (a terminal in
 // canonical mode) rather than CR LF.
@@ -40,39 +82,35 @@ Handle standardError() noexcept;
 // Passes bytes of the standard handles unchanged (no line-end translation).
 void prepareStandardHandles() noexcept;
 
-// Kind of an open handle; false with error set when it cannot be queried.
-bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept;
+int queryHandleKind(Handle handle, HandleKind& kind) noexcept;
 
 // One read request; it does not retry. It does not begin to wait once
 // abandon is set: an interrupt that came just before the wait ends it as
 // surely as one that comes during it (both give an interrupted error).
-Transfer readBytes(Handle handle, void* buffer, std::size_t size,
-                   const std::atomic<bool>& abandon) noexcept;
+// count 0 is the end of the input.
+int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>& abandon,
+              std::size_t& count) noexcept;
 // One write call; it does not retry.
-Transfer writeBytes(Handle handle, const void* bytes, std::size_t size) noexcept;
-
-bool isEndOfInputError(int error) noexcept;   // a read failed because the writer is gone
-bool isInterruptedError(int error) noexcept;  // a call was cut short by a signal
-bool isBadHandleError(int error) noexcept;    // the handle is not a valid open handle
-const char* errorText(int error) noexcept;    // detail text for a system error
+int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept;
 
 // Files.
 bool fileExists(const char* name) noexcept;
-bool fileIsReadOnly(const char* name, int& error) noexcept;  // false with error when unreadable
-// Joins a relative name to the current directory; false when no full path
-// of at most capacity - 1 characters can be formed.
-bool fullPath(const char* name, char* out, std::size_t capacity, int& error) noexcept;
+// Whether the running user may read but not write the existing file name.
+int fileIsReadOnly(const char* name, bool& readOnly) noexcept;
+// Joins a relative name to the current directory into out; fails when no
+// full path of at most capacity - 1 characters can be formed.
+int fullPath(const char* name, char* out, std::size_t capacity) noexcept;
 // Opens an existing file, or with create also makes a missing one. Never
 // waits (a FIFO without a reader is refused). A file opened for reading
 // and writing is held so that no other connection, of this process or of
 // another, can open it for writing meanwhile; others may still read it.
-Handle openFile(const char* path, bool readWrite, bool create, int& error) noexcept;
+int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept;
 // Moves to offset and sets the end of the file there.
-bool truncateFile(Handle handle, std::uint64_t offset, int& error) noexcept;
-bool closeFile(Handle handle, int& error) noexcept;
+int truncateFile(Handle handle, std::uint64_t offset) noexcept;
+int closeFile(Handle handle) noexcept;
 
 // Value of the environment variable whose name equals name without regard
-// to ASCII letter case; nullptr when there is none.
+// to letter case; nullptr when there is none.
 const char* findEnvironment(const char* name) noexcept;
 
 // Round to nearest, no floating-point traps.
@@ -80,8 +118,8 @@ void setFloatingPointEnvironment() noexcept;
 
 // Calls routine (from signal context: it may only touch atomics) on each
 // Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, so a
-// waiting read returns. A write to a pipe without reader fails instead of
-// killing the process.
+// waiting read or write returns. A write to a pipe without reader fails
+// instead of killing the process.
 void installInterruptHandler(void (*routine)()) noexcept;
 
 // The fallback report channel when standard output is not a valid handle

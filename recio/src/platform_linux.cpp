@@ -50,18 +50,17 @@ sigset_t interruptSignals() {
 // regular file while this one is open; the lock belongs to the open file
 // description, so even a second connection of this process is refused.
 // A file system that cannot lock is no refusal.
-bool lockForWriting(int descriptor, int& error) {
+int lockForWriting(int descriptor) {
   struct flock whole;
   std::memset(&whole, 0, sizeof whole);
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
-  if (fcntl(descriptor, F_OFD_SETLK, &whole) == 0) return true;
-  if (errno == EINVAL && flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;  // an old kernel
+  if (fcntl(descriptor, F_OFD_SETLK, &whole) == 0) return 0;
+  if (errno == EINVAL && flock(descriptor, LOCK_EX | LOCK_NB) == 0) return 0;  // an old kernel
   if (errno == EAGAIN || errno == EACCES || errno == EWOULDBLOCK) {
-    error = EACCES;  // held by another connection: "Permission denied"
-    return false;
+    return EACCES;  // held by another connection: "Permission denied"
   }
-  return true;  // ENOLCK, EOPNOTSUPP, EINVAL: no lock to be had here
+  return 0;  // ENOLCK, EOPNOTSUPP, EINVAL: no lock to be had here
 }
 
 // Opens without waiting: a FIFO would otherwise block the open until its
@@ -86,18 +85,56 @@ const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
 const int INVALID_ARGUMENT_ERROR = EINVAL;
 const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;
 
+ErrorKind errorKind(int error) noexcept {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::noSuchFile;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return ErrorKind::permissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorKind::noSpace;
+    case EROFS:
+      return ErrorKind::readOnlyFileSystem;
+    case EAGAIN:
+      return ErrorKind::unavailable;
+    case ENXIO:
+    case ENODEV:
+      return ErrorKind::noDevice;
+    case EMFILE:
+    case ENFILE:
+      return ErrorKind::tooManyFiles;
+    case EBADF:
+      return ErrorKind::badHandle;
+    case ENOMEM:
+      return ErrorKind::noMemory;
+    case EEXIST:
+      return ErrorKind::fileExists;
+    case EINVAL:
+    case ENAMETOOLONG:
+      return ErrorKind::invalidArgument;
+    case EPIPE:
+      return ErrorKind::brokenPipe;
+    case EINTR:
+      return ErrorKind::interrupted;
+    default:
+      return ErrorKind::other;
+  }
+}
+
 Handle standardInput() noexcept { return STDIN_FILENO; }
 Handle standardOutput() noexcept { return STDOUT_FILENO; }
 Handle standardError() noexcept { return STDERR_FILENO; }
 
 void prepareStandardHandles() noexcept {}  // POSIX descriptors never translate bytes
 
-bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept {
+int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
   struct stat status;
-  if (fstat(fd(handle), &status) != 0) {
-    error = errno;
-    return false;
-  }
+  if (fstat(fd(handle), &status) != 0) return errno;
   if (S_ISCHR(status.st_mode)) {
     kind = HandleKind::character;
   } else if (S_ISREG(status.st_mode)) {
@@ -107,80 +144,41 @@ bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept {
   } else {
     kind = HandleKind::unknown;
   }
-  return true;
+  return 0;
 }
 
 // The interrupt signals are held back from the check of abandon until
 // ppoll waits, which lets them in atomically: an interrupt in between is
 // delivered inside ppoll and ends the wait.
-Transfer readBytes(Handle handle, void* buffer, std::size_t size,
-                   const std::atomic<bool>& abandon) noexcept {
+int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>& abandon,
+              std::size_t& count) noexcept {
+  count = 0;
   sigset_t signals = interruptSignals();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &signals, &previous);
   if (abandon.load()) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return {0, EINTR};
+    return EINTR;
   }
   struct pollfd input = {fd(handle), POLLIN, 0};
   int ready = ppoll(&input, 1, nullptr, &previous);
   int saved = errno;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (ready < 0) return {0, saved};
+  if (ready < 0) return saved;
   // Input is ready, so the read does not wait (an interrupt from here on
   // still cuts it short).
   ssize_t got = read(fd(handle), buffer, size);
-  if (got < 0) return {0, errno};
-  return {static_cast<std::size_t>(got), 0};
+  if (got < 0) return errno;
+  count = static_cast<std::size_t>(got);
+  return 0;
 }
 
-Transfer writeBytes(Handle handle, const void* bytes, std::size_t size) noexcept {
+int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept {
+  count = 0;
   ssize_t put = write(fd(handle), bytes, size);
-  if (put < 0) return {0, errno};
-  return {static_cast<std::size_t>(put), 0};
-}
-
-bool isEndOfInputError(int) noexcept { return false; }  // a closed pipe reads as 0 bytes
-bool isInterruptedError(int error) noexcept { return error == EINTR; }
-bool isBadHandleError(int error) noexcept { return error == EBADF; }
-
-const char* errorText(int error) noexcept {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return "No such file or directory";
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return "Permission denied";
-    case ENOSPC:
-    case EDQUOT:
-      return "No space left on device";
-    case EROFS:
-      return "Read-only file system";
-    case EAGAIN:
-      return "Resource unavailable, try again";
-    case ENXIO:
-    case ENODEV:
-      return "No such device";
-    case EMFILE:
-    case ENFILE:
-      return "Too many open files";
-    case EBADF:
-      return "Bad file number";
-    case ENOMEM:
-      return "Not enough memory";
-    case EEXIST:
-      return "File exists";
-    case EINVAL:
-    case ENAMETOOLONG:
-      return "Invalid argument";
-    case EPIPE:
-      return "Broken pipe";
-    default:
-      return "I/O error";
-  }
+  if (put < 0) return errno;
+  count = static_cast<std::size_t>(put);
+  return 0;
 }
 
 bool fileExists(const char* name) noexcept {
@@ -188,86 +186,66 @@ bool fileExists(const char* name) noexcept {
   return stat(name, &status) == 0;
 }
 
-bool fileIsReadOnly(const char* name, int& error) noexcept {
+int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
   struct stat status;
-  if (stat(name, &status) != 0) {
-    error = errno;
-    return false;
-  }
-  error = 0;
-  return access(name, W_OK) != 0;
+  if (stat(name, &status) != 0) return errno;
+  readOnly = access(name, W_OK) != 0;
+  return 0;
 }
 
-bool fullPath(const char* name, char* out, std::size_t capacity, int& error) noexcept {
+int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
   std::size_t nameLength = std::strlen(name);
   if (name[0] == '/') {
-    if (nameLength >= capacity) {
-      error = ENAMETOOLONG;
-      return false;
-    }
+    if (nameLength >= capacity) return ENAMETOOLONG;
     std::memcpy(out, name, nameLength + 1);
-    return true;
+    return 0;
   }
-  if (getcwd(out, capacity) == nullptr) {
-    error = errno == ERANGE ? ENAMETOOLONG : errno;
-    return false;
-  }
+  if (getcwd(out, capacity) == nullptr) return errno == ERANGE ? ENAMETOOLONG : errno;
   std::size_t directoryLength = std::strlen(out);
   bool needsSeparator = directoryLength == 0 || out[directoryLength - 1] != '/';
-  if (directoryLength + (needsSeparator ? 1 : 0) + nameLength >= capacity) {
-    error = ENAMETOOLONG;
-    return false;
-  }
+  if (directoryLength + (needsSeparator ? 1 : 0) + nameLength >= capacity) return ENAMETOOLONG;
   if (needsSeparator) out[directoryLength++] = '/';
   std::memcpy(out + directoryLength, name, nameLength + 1);
-  return true;
+  return 0;
 }
 
-Handle openFile(const char* path, bool readWrite, bool create, int& error) noexcept {
+int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept {
   int flags = (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
   if (create) flags |= O_CREAT;
   int descriptor = openWithoutWaiting(path, flags);
   struct stat status;
   if (descriptor >= 0 && fstat(descriptor, &status) == 0) {
+    int refusal = 0;
     if (S_ISFIFO(status.st_mode) && readWrite) {
       // Opened for reading and writing, a FIFO would be its own reader and
       // swallow the records. Writing only, it is refused without a reader.
       close(descriptor);
       descriptor = openWithoutWaiting(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
     } else if (S_ISDIR(status.st_mode)) {
-      // A directory opens for reading here; as a record file it is refused.
+      refusal = EISDIR;  // a directory opens for reading, but is no record file
+    } else if (S_ISREG(status.st_mode) && readWrite) {
+      refusal = lockForWriting(descriptor);
+    }
+    if (refusal != 0) {
       close(descriptor);
-      error = EISDIR;
-      return NO_HANDLE;
-    } else if (S_ISREG(status.st_mode) && readWrite && !lockForWriting(descriptor, error)) {
-      close(descriptor);
-      return NO_HANDLE;
+      return refusal;
     }
   }
   if (descriptor >= 0) descriptor = moveAboveStandard(descriptor);
-  if (descriptor < 0) {
-    error = errno;
-    return NO_HANDLE;
-  }
-  return descriptor;
+  if (descriptor < 0) return errno;
+  handle = descriptor;
+  return 0;
 }
 
-bool truncateFile(Handle handle, std::uint64_t offset, int& error) noexcept {
+int truncateFile(Handle handle, std::uint64_t offset) noexcept {
   if (lseek(fd(handle), static_cast<off_t>(offset), SEEK_SET) < 0 ||
       ftruncate(fd(handle), static_cast<off_t>(offset)) != 0) {
-    error = errno;
-    return false;
+    return errno;
   }
-  return true;
+  return 0;
 }
 
-bool closeFile(Handle handle, int& error) noexcept {
-  if (close(fd(handle)) != 0) {
-    error = errno;
-    return false;
-  }
-  return true;
-}
+int closeFile(Handle handle) noexcept { return close(fd(handle)) != 0 ? errno : 0; }
 
 const char* findEnvironment(const char* name) noexcept {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

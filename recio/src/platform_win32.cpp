@@ -96,98 +96,90 @@ Handle standardError() noexcept { return STANDARD_ERROR; }
 // stands between them and the program, so nothing needs switching.
 void prepareStandardHandles() noexcept {}
 
-bool queryHandleKind(Handle handle, HandleKind& kind, int& error) noexcept {
+int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
   SetLastError(ERROR_SUCCESS);
   DWORD type = GetFileType(osHandle(handle));
   switch (type) {
     case FILE_TYPE_CHAR:
       kind = HandleKind::character;
-      return true;
+      return 0;
     case FILE_TYPE_DISK:
       kind = HandleKind::disk;
-      return true;
+      return 0;
     case FILE_TYPE_PIPE:
       kind = HandleKind::pipe;
-      return true;
+      return 0;
     default:
       // FILE_TYPE_UNKNOWN is also the answer for a handle that is not valid;
       // only the last error tells the two apart.
-      if (GetLastError() != ERROR_SUCCESS) {
-        error = lastError();
-        return false;
-      }
+      if (GetLastError() != ERROR_SUCCESS) return lastError();
       kind = HandleKind::unknown;
-      return true;
+      return 0;
   }
 }
 
 // The console ends a waiting read as it sees fit when Ctrl-C comes; only an
 // interrupt already marked keeps the read from starting.
-Transfer readBytes(Handle handle, void* buffer, std::size_t size,
-                   const std::atomic<bool>& abandon) noexcept {
-  if (abandon.load()) return {0, ERROR_OPERATION_ABORTED};
+int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>& abandon,
+              std::size_t& count) noexcept {
+  count = 0;
+  if (abandon.load()) return ERROR_OPERATION_ABORTED;
   DWORD got = 0;
-  if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr))
-    return {0, lastError()};
-  return {got, 0};
+  if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr)) return lastError();
+  count = got;
+  return 0;
 }
 
-Transfer writeBytes(Handle handle, const void* bytes, std::size_t size) noexcept {
+int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept {
+  count = 0;
   DWORD put = 0;
-  if (!WriteFile(osHandle(handle), bytes, transferSize(size), &put, nullptr))
-    return {0, lastError()};
-  return {put, 0};
+  if (!WriteFile(osHandle(handle), bytes, transferSize(size), &put, nullptr)) return lastError();
+  count = put;
+  return 0;
 }
 
-bool isEndOfInputError(int error) noexcept { return error == ERROR_BROKEN_PIPE; }
-
-// Windows cuts no call short the way a POSIX signal does: the console ends a
-// waiting read as it sees fit, and the reader takes what it delivers. The
-// one interrupted outcome is a read that readBytes did not start.
-bool isInterruptedError(int error) noexcept { return error == ERROR_OPERATION_ABORTED; }
-
-bool isBadHandleError(int error) noexcept { return error == ERROR_INVALID_HANDLE; }
-
-const char* errorText(int error) noexcept {
-  if (error < 0 || static_cast<DWORD>(error) >= FIRST_GENERAL_ERROR) return "I/O error";
+ErrorKind errorKind(int error) noexcept {
+  if (error < 0 || static_cast<DWORD>(error) >= FIRST_GENERAL_ERROR) return ErrorKind::other;
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_CANNOT_MAKE:
-      return "No such file or directory";
+      return ErrorKind::noSuchFile;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return "Permission denied";
+      return ErrorKind::permissionDenied;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return "No space left on device";
+      return ErrorKind::noSpace;
     case ERROR_WRITE_PROTECT:
-      return "Read-only file system";
+      return ErrorKind::readOnlyFileSystem;
     case ERROR_NOT_READY:
-      return "Resource unavailable, try again";
+      return ErrorKind::unavailable;
     case ERROR_INVALID_DRIVE:
-      return "No such device";
+      return ErrorKind::noDevice;
     case ERROR_TOO_MANY_OPEN_FILES:
-      return "Too many open files";
+      return ErrorKind::tooManyFiles;
     case ERROR_INVALID_HANDLE:
-      return "Bad file number";
+      return ErrorKind::badHandle;
     case ERROR_NOT_ENOUGH_MEMORY:
-      return "Not enough memory";
+      return ErrorKind::noMemory;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-      return "File exists";
+      return ErrorKind::fileExists;
     case ERROR_INVALID_FUNCTION:
     case ERROR_INVALID_PARAMETER:
     case ERROR_FILENAME_EXCED_RANGE:
-      return "Invalid argument";
+      return ErrorKind::invalidArgument;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
-      return "Broken pipe";
+      return ErrorKind::brokenPipe;
+    case ERROR_OPERATION_ABORTED:  // only a read that readBytes did not start
+      return ErrorKind::interrupted;
     default:
-      return "I/O error";
+      return ErrorKind::other;
   }
 }
 
@@ -195,68 +187,44 @@ bool fileExists(const char* name) noexcept {
   return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool fileIsReadOnly(const char* name, int& error) noexcept {
+int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(name, &found);
-  if (search == INVALID_HANDLE_VALUE) {
-    error = lastError();
-    return false;
-  }
+  if (search == INVALID_HANDLE_VALUE) return lastError();
   FindClose(search);
-  error = 0;
-  return (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  readOnly = (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  return 0;
 }
 
-bool fullPath(const char* name, char* out, std::size_t capacity, int& error) noexcept {
+int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
   DWORD length = GetFullPathNameA(name, transferSize(capacity), out, nullptr);
-  if (length == 0) {
-    error = lastError();
-    return false;
-  }
-  if (length >= capacity) {  // the size the path would need, terminator included
-    error = ERROR_FILENAME_EXCED_RANGE;
-    return false;
-  }
-  return true;
+  if (length == 0) return lastError();
+  // Otherwise the length is the size the path would need, terminator included.
+  return length >= capacity ? ERROR_FILENAME_EXCED_RANGE : 0;
 }
 
-Handle openFile(const char* path, bool readWrite, bool create, int& error) noexcept {
+int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept {
   // Reading and writing: others may only read the file meanwhile. Reading
   // only: others may read and write it.
   DWORD access = readWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   DWORD share = readWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
   HANDLE file = CreateFileA(path, access, share, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = lastError();
-    return NO_HANDLE;
-  }
-  return reinterpret_cast<Handle>(file);
+  if (file == INVALID_HANDLE_VALUE) return lastError();
+  handle = reinterpret_cast<Handle>(file);
+  return 0;
 }
 
-bool truncateFile(Handle handle, std::uint64_t offset, int& error) noexcept {
+int truncateFile(Handle handle, std::uint64_t offset) noexcept {
   HANDLE file = osHandle(handle);
   LONG high = static_cast<LONG>(offset >> 32);
   SetLastError(ERROR_SUCCESS);
   DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
-    error = lastError();
-    return false;
-  }
-  if (!SetEndOfFile(file)) {
-    error = lastError();
-    return false;
-  }
-  return true;
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return lastError();
+  return SetEndOfFile(file) ? 0 : lastError();
 }
 
-bool closeFile(Handle handle, int& error) noexcept {
-  if (!CloseHandle(osHandle(handle))) {
-    error = lastError();
-    return false;
-  }
-  return true;
-}
+int closeFile(Handle handle) noexcept { return CloseHandle(osHandle(handle)) ? 0 : lastError(); }
 
 const char* findEnvironment(const char* name) noexcept {
   if (environmentBlock != nullptr) FreeEnvironmentStringsA(environmentBlock);

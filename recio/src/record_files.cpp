@@ -9,35 +9,32 @@
 
 #include "byte_stream.hpp"
 #include "platform.hpp"
+#include "recio/record.hpp"
 #include "run_status.hpp"
 
 namespace recio {
 namespace {
 
-using detail::StreamState;
 using detail::StreamStatus;
 
 constexpr std::size_t CONNECTION_LIMIT = 16;
 constexpr std::size_t FILE_NAME_LIMIT = 4096;
-constexpr char LINE_END[] = {'\r', '\n'};
+constexpr std::size_t FILE_BUFFER_SIZE = 16384;      // a disk file's buffer
+constexpr std::size_t SMALL_FILE_BUFFER_SIZE = 128;  // the buffer when memory is short
 
 enum class Action { read, readWrite };
 
-// The byte level under a connection.
+// The byte level under a connection: a disk file is buffered, and its
+// first record cuts off whatever the file held beyond it.
 struct FileStream {
-  platform::Handle handle = platform::NO_HANDLE;
-  bool truncatePending = false;
-  bool buffered = false;
+  detail::ByteStream bytes;
   std::unique_ptr<char[]> buffer;
-  std::size_t bufferSize = 0;
-  std::size_t pending = 0;         // bytes in the buffer not yet in the file
-  std::uint64_t filePosition = 0;  // where the buffer's first byte belongs
-  StreamState state;
+  bool truncatePending = false;
 };
 
 class Connection final : public RecordDestination {
  public:
-  std::span<char> recordBuffer() override { return {record.get(), RECL}; }
+  std::span<char> recordBuffer() override { return {record.get(), RECORD_LIMIT}; }
   void writeRecord(const char* characters, std::size_t length, bool held) override;
 
   int number = -1;
@@ -47,7 +44,7 @@ class Connection final : public RecordDestination {
   Action action = Action::readWrite;
   bool exists = false;
   bool open = false;
-  std::unique_ptr<char[]> record;  // RECL characters, made at the first write
+  std::unique_ptr<char[]> record;  // RECORD_LIMIT characters, made at the first write
   FileStream stream;
 };
 
@@ -84,43 +81,6 @@ bool copyTrimmed(const char* text, char* out, std::size_t capacity) {
   return true;
 }
 
-// Writes bytes straight to the file, moving the file position past them.
-void writeThrough(FileStream& stream, const char* bytes, std::size_t size) {
-  stream.filePosition += detail::writeAll(stream.handle, bytes, size, stream.state);
-}
-
-void flushStream(FileStream& stream) {
-  if (stream.pending == 0) return;
-  writeThrough(stream, stream.buffer.get(), stream.pending);
-  stream.pending = 0;  // bytes the system did not take are dropped
-}
-
-// Writes bytes to the stream; a failure is left in stream.state.
-void putBytes(FileStream& stream, const char* bytes, std::size_t size) {
-  if (!stream.buffered) {
-    writeThrough(stream, bytes, size);
-    return;
-  }
-  std::size_t room = stream.bufferSize - stream.pending;
-  std::size_t take = size < room ? size : room;
-  std::memcpy(stream.buffer.get() + stream.pending, bytes, take);
-  stream.pending += take;
-  bytes += take;
-  size -= take;
-  if (size == 0) return;
-  flushStream(stream);
-  if (stream.state.status != StreamStatus::ok) return;
-  std::size_t whole = size - size % stream.bufferSize;
-  if (whole > 0) {
-    writeThrough(stream, bytes, whole);
-    if (stream.state.status != StreamStatus::ok) return;
-    bytes += whole;
-    size -= whole;
-  }
-  std::memcpy(stream.buffer.get(), bytes, size);
-  stream.pending = size;
-}
-
 Connection* findConnection(int number) {
   for (std::size_t i = 0; i < connectionCount; ++i) {
     if (connectionTable[i].number == number) return &connectionTable[i];
@@ -138,16 +98,15 @@ void resolveFileName(Connection& conn, const char* file) {
   }
   bool wildcard = std::strpbrk(name, "*?") != nullptr;
   conn.exists = !wildcard && platform::fileExists(name);
-  int error = 0;
   if (conn.exists) {
-    bool readOnly = platform::fileIsReadOnly(name, error);
-    if (error != 0) raiseSystemError(error);
+    bool readOnly = false;
+    if (int error = platform::fileIsReadOnly(name, readOnly)) raiseSystemError(error);
     conn.action = readOnly ? Action::read : Action::readWrite;
   }
   char path[FILE_NAME_LIMIT];
   std::size_t capacity = std::min(platform::FULL_PATH_LIMIT + 1, sizeof path);
   const char* resolved = path;
-  if (!platform::fullPath(name, path, capacity, error)) {
+  if (int error = platform::fullPath(name, path, capacity)) {
     if (conn.exists) raiseSystemError(error);
     // A missing file whose full path cannot be formed is used as named.
     if (std::strlen(name) > platform::FULL_PATH_LIMIT) {
@@ -165,32 +124,31 @@ void resolveFileName(Connection& conn, const char* file) {
 // writing, created when missing. Nothing in the file is changed.
 void openStream(Connection& conn) {
   bool readWrite = conn.action == Action::readWrite;
-  int error = 0;
-  platform::Handle handle = platform::openFile(conn.fileName.get(), readWrite, false, error);
-  if (handle == platform::NO_HANDLE && readWrite) {
-    handle = platform::openFile(conn.fileName.get(), true, true, error);
-  }
-  if (handle == platform::NO_HANDLE) raiseSystemError(error);
+  platform::Handle handle = platform::NO_HANDLE;
+  int error = platform::openFile(conn.fileName.get(), readWrite, false, handle);
+  if (error != 0 && readWrite) error = platform::openFile(conn.fileName.get(), true, true, handle);
+  if (error != 0) raiseSystemError(error);
 
   FileStream& stream = conn.stream;
-  stream.handle = handle;
+  stream.bytes.handle = handle;
   platform::HandleKind kind;
-  if (!platform::queryHandleKind(handle, kind, error)) {
-    platform::closeFile(handle, error);
-    raiseSystemError(error);
+  if (int failure = platform::queryHandleKind(handle, kind)) {
+    platform::closeFile(handle);
+    raiseSystemError(failure);
   }
   if (kind == platform::HandleKind::disk) {
-    stream.buffer.reset(new (std::nothrow) char[BLOCKSIZE]);
-    stream.bufferSize = BLOCKSIZE;
+    std::size_t size = FILE_BUFFER_SIZE;
+    stream.buffer.reset(new (std::nothrow) char[size]);
     if (!stream.buffer) {
-      stream.buffer.reset(new (std::nothrow) char[SMALL_BLOCKSIZE]);
-      stream.bufferSize = SMALL_BLOCKSIZE;
+      size = SMALL_FILE_BUFFER_SIZE;
+      stream.buffer.reset(new (std::nothrow) char[size]);
     }
     if (!stream.buffer) {
-      platform::closeFile(handle, error);
+      platform::closeFile(handle);
       throw RuntimeError("IO-09", "out of memory");
     }
-    stream.buffered = true;
+    stream.bytes.buffer = stream.buffer.get();
+    stream.bytes.capacity = size;
     stream.truncatePending = true;
   }
   conn.open = true;
@@ -217,29 +175,30 @@ RecordDestination& prepareWrite(int number) {
   if (conn == nullptr || !conn->open) raiseSystemError(platform::INVALID_ARGUMENT_ERROR);
   if (conn->action == Action::read) throw RuntimeError("IO-30");
   if (!conn->record) {
-    conn->record.reset(new (std::nothrow) char[RECL]);
+    conn->record.reset(new (std::nothrow) char[RECORD_LIMIT]);
     if (!conn->record) throw RuntimeError("MO-02");
   }
   return *conn;
 }
 
 void Connection::writeRecord(const char* characters, std::size_t length, bool held) {
-  stream.state = {};
-  if (length > 0) putBytes(stream, characters, length);
-  if (!held && stream.state.status == StreamStatus::ok) {
-    putBytes(stream, LINE_END, sizeof LINE_END);
+  detail::ByteStream& bytes = stream.bytes;
+  bytes.state = {};
+  detail::putBytes(bytes, characters, length);
+  if (!held && bytes.state.status == StreamStatus::ok) {
+    detail::putBytes(bytes, detail::LINE_END, sizeof detail::LINE_END);
   }
   if (stream.truncatePending) {
     // The file's first record: cut off everything the file held beyond it.
-    if (stream.state.status == StreamStatus::ok) flushStream(stream);
-    int error = 0;
-    if (stream.state.status == StreamStatus::ok &&
-        !platform::truncateFile(stream.handle, stream.filePosition, error)) {
-      stream.state = {StreamStatus::systemError, error};
+    if (bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
+    if (bytes.state.status == StreamStatus::ok) {
+      if (int error = platform::truncateFile(bytes.handle, bytes.taken)) {
+        bytes.state = {StreamStatus::systemError, error};
+      }
     }
     stream.truncatePending = false;
   }
-  if (stream.state.status != StreamStatus::ok) detail::raiseStreamFailure(stream.state);
+  if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
 }
 
 void completeConnections(void (*onFailure)(const RuntimeError&)) {
@@ -247,12 +206,11 @@ void completeConnections(void (*onFailure)(const RuntimeError&)) {
     Connection& conn = connectionTable[connectionCount - 1];
     try {
       if (conn.open) {
-        FileStream& stream = conn.stream;
-        stream.state = {};
-        flushStream(stream);
-        if (stream.state.status != StreamStatus::ok) detail::raiseStreamFailure(stream.state);
-        int error = 0;
-        if (!platform::closeFile(stream.handle, error)) raiseSystemError(error);
+        detail::ByteStream& bytes = conn.stream.bytes;
+        bytes.state = {};
+        detail::writeOut(bytes);
+        if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
+        if (int error = platform::closeFile(bytes.handle)) raiseSystemError(error);
       }
     } catch (const RuntimeError& failure) {
       onFailure(failure);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::size_t REPORT_LINE_LIMIT = 256;
 constexpr std::size_t COLLECTION_LIMIT = 1023;
-constexpr char LINE_END[] = {'\r', '\n'};
 
 // Thrown to abandon the run: unwinds to the program entry.
 struct RunAbandoned {};
@@ -66,7 +65,7 @@ void deliver(const char* piece, std::size_t size, bool& diverted) {
     reportChannel.reportAttempted = true;
     if (state.status == detail::StreamStatus::ok) return;
     if (firstAttempt && state.status == detail::StreamStatus::systemError &&
-        platform::isBadHandleError(state.error)) {
+        platform::errorKind(state.error) == platform::ErrorKind::badHandle) {
       reportChannel.mode = ReportMode::messageBox;
       reportChannel.collected = 0;
       collect(piece, size);
@@ -85,7 +84,7 @@ void report(const RuntimeError& error) noexcept {
   if (reportChannel.mode == ReportMode::messageBox) reportChannel.collected = 0;
   bool diverted = false;
   deliver(line, length, diverted);
-  deliver(LINE_END, sizeof LINE_END, diverted);
+  deliver(detail::LINE_END, sizeof detail::LINE_END, diverted);
   if (reportChannel.mode == ReportMode::messageBox) {
     platform::showMessage(reportChannel.collection, reportChannel.collected);
     reportChannel.collected = 0;
@@ -142,6 +141,7 @@ ConsoleInput& standardInput() {
 int runProgram(void (*mainRoutine)()) {
   platform::setFloatingPointEnvironment();
   platform::installInterruptHandler(onInterrupt);
+  consoleOutput().prepare();
   try {
     mainRoutine();
   } catch (const RunAbandoned&) {

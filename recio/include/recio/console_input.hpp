@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace recio {
+#include "recio/record.hpp"
 
-inline constexpr std::size_t RECORD_LIMIT = 1024;  // most characters one record holds
-inline constexpr std::size_t BLOCK_SIZE = 128;     // read-ahead block for a file or pipe
+namespace recio {
 
 class ConsoleInput {
  public:
@@ -50,6 +49,8 @@ class ConsoleInput {
   std::size_t readRequest(char* buffer, std::size_t size);  // SIZE_MAX at end of input
   [[noreturn]] void endOfFile();
 
+  static constexpr std::size_t READ_AHEAD_SIZE = 128;  // a file or pipe is read in blocks
+
   int fd_;
   void (*beforeWait_)() = nullptr;
   bool kindKnown_ = false;
@@ -70,7 +71,7 @@ class ConsoleInput {
   // record_ (its byte count) when a cut item had to look at it.
   bool pieceCarried_ = false;
   std::size_t carriedCount_ = 0;
-  char block_[BLOCK_SIZE];
+  char block_[READ_AHEAD_SIZE];
   std::size_t blockFill_ = 0;
   std::size_t blockPosition_ = 0;
 };

@@ -11,10 +11,6 @@
 
 namespace recio {
 
-inline constexpr std::size_t RECL = 1024;            // longest record, in characters
-inline constexpr std::size_t BLOCKSIZE = 16384;      // a disk file's stream buffer
-inline constexpr std::size_t SMALL_BLOCKSIZE = 128;  // the buffer when memory is short
-
 // Connects a file (STATUS "unknown", ACCESS "sequential", FORM "formatted"
 // are the values this library knows). Raises RuntimeError on failure.
 void connectFile(int number, const char* file, const char* status, const char* access,
