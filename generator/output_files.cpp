@@ -43,6 +43,9 @@ void writeLine(int connection, const FormatDescription& format,
 
 }  // namespace
 
+// An environment variable named like a file (F01=geometry.txt, in any
+// letter case) writes that file under the other name: connectFile looks
+// the name up.
 void connectOutputFiles() {
   connect(ZAREVN_OUT, "zarevn.out");
   connect(F01, "f01");

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "keyboard_interrupt.hpp"
 #include "recio/errors.hpp"
-#include "run_status.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "keyboard_interrupt.hpp"
 #include "recio/errors.hpp"
-#include "run_status.hpp"
 
 namespace recio::detail {
 

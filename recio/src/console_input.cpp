@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <new>
 
+#include "keyboard_interrupt.hpp"
 #include "platform.hpp"
 #include "recio/errors.hpp"
-#include "run_status.hpp"
 
 namespace recio {
 namespace {
@@ -80,7 +80,6 @@ void ConsoleInput::connect() {
 
 bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
   connect();
-  repeatCount_ = 0;
   nextRecord();
   for (;;) {
     skipToNextItem();
@@ -146,8 +145,9 @@ void ConsoleInput::convertComplexPart() {
   if (error != detail::ConversionError::none) raiseConversion(error, "IO-38");
 }
 
-// An optional sign and digits followed by "*" form a repeat count, which
-// must be at least 1. Larger counts than 2147483647 are held at that value.
+// An optional sign and digits followed by "*" form a repeat count. A read
+// fills one variable, so the count only has to be at least 1: a "*" alone,
+// a zero or a negative count raises IO-07.
 bool ConsoleInput::skipRepeatCount() {
   const char* record = record_.get();
   std::size_t p = scanPosition_;
@@ -156,16 +156,10 @@ bool ConsoleInput::skipRepeatCount() {
     negative = record[p] == '-';
     ++p;
   }
-  std::int32_t count = 0;
-  for (; p < recordLength_ && isDigit(record[p]); ++p) {
-    auto digit = static_cast<std::int32_t>(record[p] - '0');
-    if (__builtin_mul_overflow(count, 10, &count) || __builtin_add_overflow(count, digit, &count)) {
-      count = INT32_MAX;
-    }
-  }
+  bool atLeastOne = false;
+  for (; p < recordLength_ && isDigit(record[p]); ++p) atLeastOne = atLeastOne || record[p] != '0';
   if (p >= recordLength_ || record[p] != '*') return false;
-  if (negative || count < 1) raise("IO-07");
-  repeatCount_ = count;
+  if (negative || !atLeastOne) raise("IO-07");
   scanPosition_ = p + 1;
   return true;
 }

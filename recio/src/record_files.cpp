@@ -8,9 +8,9 @@
 #include <new>
 
 #include "byte_stream.hpp"
+#include "keyboard_interrupt.hpp"
 #include "platform.hpp"
 #include "recio/record.hpp"
-#include "run_status.hpp"
 
 namespace recio {
 namespace {

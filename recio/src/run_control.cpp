@@ -3,21 +3,23 @@
 #include <cstring>
 
 #include "byte_stream.hpp"
+#include "keyboard_interrupt.hpp"
 #include "platform.hpp"
 #include "recio/console_output.hpp"
 #include "recio/record_files.hpp"
-#include "run_status.hpp"
 
 namespace recio {
 namespace detail {
 
 std::atomic<bool> inOperation{false};
 std::atomic<bool> interruptPending{false};
-std::atomic<bool> terminating{false};
 
 }  // namespace detail
 
 namespace {
+
+// Set by every report and by the normal end: the run unwinds to its end.
+bool terminating = false;
 
 constexpr std::size_t REPORT_LINE_LIMIT = 256;
 constexpr std::size_t COLLECTION_LIMIT = 1023;
@@ -89,10 +91,11 @@ void report(const RuntimeError& error) noexcept {
     platform::showMessage(reportChannel.collection, reportChannel.collected);
     reportChannel.collected = 0;
   }
-  detail::terminating = true;
+  terminating = true;
   ++reportCount;
 }
 
+// The keyboard interrupt handler (keyboard_interrupt.hpp, step 1).
 void onInterrupt() {
   if (detail::inOperation.load()) detail::interruptPending.store(true);
 }
@@ -122,7 +125,7 @@ void detail::runOperation(void (*call)(void*), void* context) {
   } catch (const OperationInterrupted&) {
     // A waiting read or write gave way to an interrupt: reported below.
   }
-  if (interruptPending) {
+  if (interruptPending) {  // the keyboard interrupt, step 3
     report(RuntimeError("KO-05"));
     throw RunAbandoned{};
   }
@@ -148,7 +151,7 @@ int runProgram(void (*mainRoutine)()) {
   } catch (const RuntimeError& error) {
     report(error);
   }
-  detail::terminating = true;
+  terminating = true;
   endOfRunStep();
   return reportCount == 0 ? EXIT_NORMAL : EXIT_REPORTED;
 }

@@ -59,7 +59,6 @@ class ConsoleInput {
   std::unique_ptr<char[]> record_;  // RECORD_LIMIT + 1 bytes, made at the first read
   std::size_t recordLength_ = 0;
   std::size_t scanPosition_ = 0;
-  std::int32_t repeatCount_ = 0;
   // The record holds only the first RECORD_LIMIT characters of its line.
   // From a file or pipe the rest was cut off: cutFirst_ is its first
   // character, cutHoldsItem_ tells whether any of it is not a blank or tab.

@@ -13,6 +13,14 @@ namespace recio {
 
 // Connects a file (STATUS "unknown", ACCESS "sequential", FORM "formatted"
 // are the values this library knows). Raises RuntimeError on failure.
+//
+// The name is looked up in the environment first: a variable whose name
+// equals it without regard to letter case (F01 or f01 for "f01") names
+// the file to use instead. A missing file is created empty, an existing
+// one is left as it is until its first record; one the user may not write
+// is connected for reading only, and its first write raises "IO-30". A
+// file is held by one connection at a time: a second connection to it,
+// from this run or another, raises "IO-09" Permission denied.
 void connectFile(int number, const char* file, const char* status, const char* access,
                  const char* form);
 
