@@ -2,6 +2,7 @@
 // of one list-directed value, and the hand-over to the number conversions.
 #include "recio/console_input.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -20,6 +21,9 @@ constexpr std::size_t END_OF_INPUT = SIZE_MAX;
 bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The bytes that end or may end a line in a file or pipe.
+bool isLineControl(char c) noexcept { return c == LF || c == CR || c == CTRL_Z; }
 
 bool endsNumberToken(char c) noexcept {
   return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')';
@@ -69,6 +73,7 @@ void ConsoleInput::connect() {
     if (int error = platform::queryHandleKind(fd_, kind))
       raise("IO-09", platform::errorText(error));
     interactive_ = kind == platform::HandleKind::character;
+    diskFile_ = kind == platform::HandleKind::disk;
     kindKnown_ = true;
   }
   if (!record_) {
@@ -253,13 +258,14 @@ void ConsoleInput::takeInteractivePiece(std::size_t count) {
   cut_ = length == RECORD_LIMIT;  // no line end: the line goes on
 }
 
-// Bytes one at a time from the read-ahead block: LF or CR LF ends a line, a
-// line is cut to RECORD_LIMIT characters, and a Ctrl-Z byte stays unread so
-// that it ends the input at the next request.
+// Lines from the read-ahead block: LF or CR LF ends a line, a line is cut
+// to RECORD_LIMIT characters, and a Ctrl-Z byte stays unread so that it
+// ends the input at the next request. Ordinary bytes are copied in a tight
+// loop; LF, CR, Ctrl-Z and bytes past the limit are taken one by one.
 void ConsoleInput::nextStreamRecord() {
   char* record = record_.get();
   std::size_t length = 0;
-  bool pendingCr = false;
+  bool pendingCr = false;  // a CR that the next byte decides on
   for (;;) {
     if (blockPosition_ == blockFill_) {
       std::size_t count = readRequest(block_, READ_AHEAD_SIZE);
@@ -270,18 +276,21 @@ void ConsoleInput::nextStreamRecord() {
         break;
       }
     }
+    if (!pendingCr) {
+      std::size_t last = std::min(blockFill_, blockPosition_ + (RECORD_LIMIT - length));
+      std::size_t at = blockPosition_;
+      while (at < last && !isLineControl(block_[at])) record[length++] = block_[at++];
+      blockPosition_ = at;
+      if (at == blockFill_) continue;
+    }
     char c = block_[blockPosition_];
     if (c == LF) {
       ++blockPosition_;
-      break;
+      break;  // a pending CR goes with the line end
     }
     if (pendingCr) {
       pendingCr = false;
-      if (length < RECORD_LIMIT) {
-        record[length++] = CR;
-      } else {
-        noteCutOff(CR);
-      }
+      appendByte(CR, length);
     }
     if (c == CTRL_Z) {
       if (length == 0) endOfFile();
@@ -290,13 +299,19 @@ void ConsoleInput::nextStreamRecord() {
     ++blockPosition_;
     if (c == CR) {
       pendingCr = true;
-    } else if (length < RECORD_LIMIT) {
-      record[length++] = c;
     } else {
-      noteCutOff(c);
+      appendByte(c, length);  // past the limit
     }
   }
   recordLength_ = length;
+}
+
+void ConsoleInput::appendByte(char c, std::size_t& length) noexcept {
+  if (length < RECORD_LIMIT) {
+    record_[length++] = c;
+  } else {
+    noteCutOff(c);
+  }
 }
 
 void ConsoleInput::noteCutOff(char c) noexcept {
@@ -313,7 +328,8 @@ std::size_t ConsoleInput::readRequest(char* buffer, std::size_t size) {
   if (interactive_ && beforeWait_ != nullptr) beforeWait_();
   for (;;) {
     std::size_t count = 0;
-    int error = platform::readBytes(fd_, buffer, size, detail::interruptPending, count);
+    int error = platform::readBytes(fd_, buffer, size,
+                                    diskFile_ ? nullptr : &detail::interruptPending, count);
     if (error == 0) return count;
     switch (platform::errorKind(error)) {
       case platform::ErrorKind::brokenPipe:  // the writing end has gone

@@ -84,11 +84,13 @@ void prepareStandardHandles() noexcept;
 
 int queryHandleKind(Handle handle, HandleKind& kind) noexcept;
 
-// One read request; it does not retry. It does not begin to wait once
-// abandon is set: an interrupt that came just before the wait ends it as
-// surely as one that comes during it (both give an interrupted error).
-// count 0 is the end of the input.
-int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>& abandon,
+// One read request; it does not retry; count 0 is the end of the input.
+// A handle that may keep the read waiting (a terminal, a pipe) comes with
+// abandon: once it is set, the read does not begin to wait, so that an
+// interrupt that came just before the wait ends it as surely as one that
+// comes during it (both give an interrupted error). A disk file never
+// keeps a read waiting and comes with nullptr.
+int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
               std::size_t& count) noexcept;
 // One write call; it does not retry.
 int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept;

@@ -150,23 +150,25 @@ int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
 // The interrupt signals are held back from the check of abandon until
 // ppoll waits, which lets them in atomically: an interrupt in between is
 // delivered inside ppoll and ends the wait.
-int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>& abandon,
+int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
               std::size_t& count) noexcept {
   count = 0;
-  sigset_t signals = interruptSignals();
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &signals, &previous);
-  if (abandon.load()) {
+  if (abandon != nullptr) {
+    sigset_t signals = interruptSignals();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &signals, &previous);
+    if (abandon->load()) {
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
+      return EINTR;
+    }
+    struct pollfd input = {fd(handle), POLLIN, 0};
+    int ready = ppoll(&input, 1, nullptr, &previous);
+    int saved = errno;
     sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return EINTR;
+    if (ready < 0) return saved;
+    // Input is ready, so the read does not wait (an interrupt from here on
+    // still cuts it short).
   }
-  struct pollfd input = {fd(handle), POLLIN, 0};
-  int ready = ppoll(&input, 1, nullptr, &previous);
-  int saved = errno;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (ready < 0) return saved;
-  // Input is ready, so the read does not wait (an interrupt from here on
-  // still cuts it short).
   ssize_t got = read(fd(handle), buffer, size);
   if (got < 0) return errno;
   count = static_cast<std::size_t>(got);

@@ -120,10 +120,10 @@ int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
 
 // The console ends a waiting read as it sees fit when Ctrl-C comes; only an
 // interrupt already marked keeps the read from starting.
-int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>& abandon,
+int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
               std::size_t& count) noexcept {
   count = 0;
-  if (abandon.load()) return ERROR_OPERATION_ABORTED;
+  if (abandon != nullptr && abandon->load()) return ERROR_OPERATION_ABORTED;
   DWORD got = 0;
   if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr)) return lastError();
   count = got;

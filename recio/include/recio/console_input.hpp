@@ -45,6 +45,7 @@ class ConsoleInput {
   void nextRecord();
   void takeInteractivePiece(std::size_t count);
   void nextStreamRecord();
+  void appendByte(char c, std::size_t& length) noexcept;
   void noteCutOff(char c) noexcept;
   std::size_t readRequest(char* buffer, std::size_t size);  // SIZE_MAX at end of input
   [[noreturn]] void endOfFile();
@@ -55,6 +56,7 @@ class ConsoleInput {
   void (*beforeWait_)() = nullptr;
   bool kindKnown_ = false;
   bool interactive_ = false;
+  bool diskFile_ = false;           // never keeps a read waiting
   bool atEnd_ = false;              // end of file met: final
   std::unique_ptr<char[]> record_;  // RECORD_LIMIT + 1 bytes, made at the first read
   std::size_t recordLength_ = 0;
