@@ -38,7 +38,7 @@ constexpr FormatDescription PROGRAM_FORMATS[] = {
     parseFormat("(/'   Input Distance(angstrom), A - A = ? '\\)"),
     parseFormat("(//'     ***********************************************')"),
     parseFormat("('     ***********************************************'/)"),
-    parseFormat("(A,'  A-A =',F18.10,'  A-B =',F18.10,'  B-A-B =',F15.10)"),
+    parseFormat("(A,'  A-A =',1X,F18.10,'  A-B =',1X,F18.10,'  B-A-B =',1X,F15.10)"),
     parseFormat("(A2,3(1X,F18.10))"),
 };
 

@@ -31,7 +31,7 @@ constexpr std::array<const char*, ELEMENT_COUNT> ELEMENT_SYMBOLS = {
 // stands apart from the one before it.
 constexpr FormatDescription XYZ_COUNT = parseFormat("('6')");
 constexpr FormatDescription XYZ_TITLE =
-    parseFormat("(A,'  A-A =',F18.10,'  A-B =',F18.10,'  B-A-B =',F15.10)");
+    parseFormat("(A,'  A-A =',1X,F18.10,'  A-B =',1X,F18.10,'  B-A-B =',1X,F15.10)");
 constexpr FormatDescription XYZ_ATOM = parseFormat("(A2,3(1X,F18.10))");
 
 const char* xyzFileName = nullptr;
