@@ -1,8 +1,7 @@
 // Reads a count and a real from standard input, then writes a small table
 // to the console and to the record file "table.txt" through recio.
-#include <recio/recio.hpp>
-
 #include <cstdint>
+#include <recio/recio.hpp>
 
 namespace {
 
