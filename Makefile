@@ -1,10 +1,13 @@
 # make run    build, then start the dialogue at the terminal
 # make test   build, then run every test
 # make bench  build and run the benchmarks
+# make package   the .deb packages and the .tar.gz in build/release
+# make install   cmake --install of the release build (PREFIX=/usr/local)
 # make windows       cross-build zarev.exe for 64-bit and 32-bit Windows
+# make package-windows  a .zip for each Windows program in build/windows-*
 # make test-windows  run the whole-program tests against the 64-bit zarev.exe under Wine
 .PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
-	test-windows clean
+	test-windows clean package install package-windows
 
 all: build
 
@@ -17,6 +20,14 @@ run: build
 
 test: build
 	ctest --preset release
+
+PREFIX ?= /usr/local
+
+package: build
+	cmake --build --preset release --target package
+
+install: build
+	cmake --install build/release --prefix $(PREFIX)
 
 sanitize:
 	cmake --preset sanitize >/dev/null
@@ -35,6 +46,9 @@ windows: windows-x64 windows-x86
 windows-x64 windows-x86:
 	cmake --preset $@ >/dev/null
 	cmake --build --preset $@
+
+package-windows: windows
+	for p in windows-x64 windows-x86; do cmake --build --preset $$p --target package || exit 1; done
 
 # Wine from Debian's wine64 package; its own prefix under build/, created on
 # the first run. A persistent wine server and a first program whose output

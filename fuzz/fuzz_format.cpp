@@ -38,6 +38,8 @@ constexpr FormatDescription PROGRAM_FORMATS[] = {
     parseFormat("(/'   Input Distance(angstrom), A - A = ? '\\)"),
     parseFormat("(//'     ***********************************************')"),
     parseFormat("('     ***********************************************'/)"),
+    parseFormat("(A,'  A-A =',1X,F18.10,'  A-B =',1X,F18.10,'  B-A-B =',1X,F15.10)"),
+    parseFormat("(A2,3(1X,F18.10))"),
 };
 
 constexpr double COST_LIMIT = 200000;  // items visited by one write, roughly
@@ -63,12 +65,21 @@ struct RecordingDestination final : recio::RecordDestination {
   std::vector<fuzz::ModelRecord> records;
 };
 
-recio::OutputValue drawValue(fuzz::ByteSource& source, bool integer) {
+// A value of the kind; characters are kept in texts, which must not
+// reallocate while the values are in use.
+recio::OutputValue drawValue(fuzz::ByteSource& source, recio::ValueKind kind,
+                             std::vector<std::string>& texts) {
   const std::uint8_t shape = fuzz::takeByte(source);
-  if (integer) {
-    if (shape < 96) return recio::OutputValue(static_cast<std::int32_t>(shape) - 48);
-    return recio::OutputValue(
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(fuzz::takeUnsigned(source, 4))));
+  switch (kind) {
+    case recio::ValueKind::integer:
+      if (shape < 96) return recio::OutputValue(static_cast<std::int32_t>(shape) - 48);
+      return recio::OutputValue(
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(fuzz::takeUnsigned(source, 4))));
+    case recio::ValueKind::character:
+      texts.push_back(fuzz::takeText(source, shape % 12));
+      return recio::OutputValue(std::string_view(texts.back()));
+    case recio::ValueKind::real:
+      break;
   }
   if (shape < 96) return recio::OutputValue((static_cast<double>(shape) - 48) / 8);
   return recio::OutputValue(fuzz::takeDouble(source));
@@ -90,11 +101,16 @@ void checkWrite(const FormatDescription& description, const fuzz::FormatTree& tr
   const std::vector<recio::OutputValue> probes(valueCount, recio::OutputValue(std::int32_t{0}));
   const fuzz::ModelWrite wanted = fuzz::modelWrite(tree, probes, limit, true);
   std::vector<recio::OutputValue> values;
+  std::vector<std::string> texts;
+  texts.reserve(valueCount);
   for (std::size_t i = 0; i < valueCount; ++i) {
-    bool integer = i < wanted.integerWanted.size() ? wanted.integerWanted[i]
-                                                   : (fuzz::takeByte(source) & 1) != 0;
-    if (wrongKind < 40 && i == wrongKind % valueCount) integer = !integer;
-    values.push_back(drawValue(source, integer));
+    auto kind = i < wanted.kindWanted.size()
+                    ? wanted.kindWanted[i]
+                    : static_cast<recio::ValueKind>(fuzz::takeByte(source) % 3);
+    if (wrongKind < 40 && i == wrongKind % valueCount) {
+      kind = static_cast<recio::ValueKind>((static_cast<int>(kind) + 1 + wrongKind % 2) % 3);
+    }
+    values.push_back(drawValue(source, kind, texts));
   }
 
   const fuzz::ModelWrite expected = fuzz::modelWrite(tree, values, limit, false);

@@ -12,7 +12,7 @@ using recio::FormatItemKind;
 
 bool isField(FormatItemKind kind) {
   return kind == FormatItemKind::integerField || kind == FormatItemKind::fixedField ||
-         kind == FormatItemKind::exponentField;
+         kind == FormatItemKind::exponentField || kind == FormatItemKind::characterField;
 }
 
 void appendText(std::string& out, const FormatTree& list) {
@@ -49,6 +49,10 @@ void appendText(std::string& out, const FormatTree& list) {
         out += (node.count == 1 ? "" : count);
         out += node.kind == FormatItemKind::fixedField ? "F" : "D";
         out += std::to_string(node.width) + "." + std::to_string(node.digits);
+        break;
+      case FormatItemKind::characterField:
+        out += (node.count == 1 ? "" : count) + "A";
+        if (node.width != 0) out += std::to_string(node.width);
         break;
       case FormatItemKind::groupStart:
         out += (node.count == 1 ? "" : count) + "(";
@@ -87,6 +91,10 @@ void appendItems(recio::FormatDescription& d, const FormatTree& list, bool topLe
         item.count = node.count;
         item.width = static_cast<std::uint8_t>(node.width);
         item.digits = static_cast<std::uint8_t>(node.plainInteger ? 1 : node.digits);
+        break;
+      case FormatItemKind::characterField:
+        item.count = node.count;
+        item.width = static_cast<std::uint8_t>(node.width);
         break;
       case FormatItemKind::groupStart: {
         const auto start = d.itemCount;
@@ -128,6 +136,9 @@ FormatTree treeOfRange(const recio::FormatDescription& d, std::size_t first, std
       case FormatItemKind::exponentField:
         node.width = item.width;
         node.digits = item.digits;
+        break;
+      case FormatItemKind::characterField:
+        node.width = item.width;
         break;
       case FormatItemKind::groupStart:
         if (item.partner <= i || item.partner >= last ||
@@ -185,7 +196,7 @@ void drawList(ByteSource& source, FormatTree& list, int depth, Budget& budget, b
 
 FormatNode drawNode(ByteSource& source, int depth, Budget& budget) {
   FormatNode node;
-  int choice = takeByte(source) % 8;
+  int choice = takeByte(source) % 9;
   const bool roomForGroup = depth < static_cast<int>(recio::MAX_GROUP_DEPTH) &&
                             budget.items + 3 <= static_cast<int>(recio::MAX_FORMAT_ITEMS);
   if (choice == 7 && !roomForGroup) choice = 1;
@@ -224,6 +235,11 @@ FormatNode drawNode(ByteSource& source, int depth, Budget& budget) {
       node.count = drawCount(source);
       node.width = drawWidth(source);
       node.digits = drawDigits(source);
+      break;
+    case 8:
+      node.kind = FormatItemKind::characterField;
+      node.count = drawCount(source);
+      node.width = (takeByte(source) & 1) != 0 ? 0 : drawWidth(source);
       break;
     default:
       node.kind = FormatItemKind::groupStart;
@@ -296,27 +312,42 @@ void walkNode(Walk& walk, const FormatNode& node) {
   }
   // A field, r times.
   walk.fieldReached = true;
-  const bool wantsInteger = node.kind == FormatItemKind::integerField;
+  const recio::ValueKind wanted =
+      node.kind == FormatItemKind::integerField     ? recio::ValueKind::integer
+      : node.kind == FormatItemKind::characterField ? recio::ValueKind::character
+                                                    : recio::ValueKind::real;
   for (std::uint32_t i = 0; i < node.count; ++i) {
     if (walk.next == walk.values.size()) throw Finished{};
-    if (walk.position + node.width > walk.limit) throw Raise{"IO-27"};
     const recio::OutputValue& value = walk.values[walk.next];
-    if (!walk.anyKind && value.isInteger != wantsInteger) throw Raise{"IO-10"};
-    if (!walk.anyKind) {
-      char field[256];
-      if (wantsInteger) {
-        recio::renderIntegerField(field, value.integer, node.width, node.digits);
-      } else if (node.kind == FormatItemKind::fixedField) {
-        recio::renderFixedField(field, value.real, node.width, node.digits);
-      } else {
-        recio::renderExponentField(field, value.real, node.width, node.digits);
-      }
-      walk.record.replace(static_cast<std::size_t>(walk.position), node.width,
-                          std::string_view(field, node.width));
+    std::size_t width = node.width;
+    if (wanted == recio::ValueKind::character && width == 0 && !walk.anyKind &&
+        value.kind == recio::ValueKind::character) {
+      width = value.character.size();
     }
-    walk.position += node.width;
+    if (walk.position + width > walk.limit) throw Raise{"IO-27"};
+    if (!walk.anyKind && value.kind != wanted) throw Raise{"IO-10"};
+    if (!walk.anyKind) {
+      std::string field(width, ' ');
+      if (wanted == recio::ValueKind::integer) {
+        recio::renderIntegerField(field.data(), value.integer, node.width, node.digits);
+      } else if (wanted == recio::ValueKind::character) {
+        // Right-justified when shorter, its first characters when longer.
+        const std::string_view text = value.character;
+        if (text.size() >= width) {
+          field.assign(text.substr(0, width));
+        } else {
+          field.replace(width - text.size(), text.size(), text);
+        }
+      } else if (node.kind == FormatItemKind::fixedField) {
+        recio::renderFixedField(field.data(), value.real, node.width, node.digits);
+      } else {
+        recio::renderExponentField(field.data(), value.real, node.width, node.digits);
+      }
+      walk.record.replace(static_cast<std::size_t>(walk.position), width, field);
+    }
+    walk.position += width;
     walk.length = std::max(walk.length, walk.position);
-    walk.result.integerWanted.push_back(wantsInteger);
+    walk.result.kindWanted.push_back(wanted);
     ++walk.next;
   }
 }

@@ -18,7 +18,7 @@ namespace fuzz {
 struct FormatNode {
   recio::FormatItemKind kind = recio::FormatItemKind::hold;  // groupStart stands for a group
   std::uint32_t count = 1;                                   // repeat r, or n of nX
-  unsigned width = 0;
+  unsigned width = 0;                                        // 0 for a plain A: the value's length
   unsigned digits = 0;
   bool plainInteger = false;         // written Iw (which is Iw.1)
   bool doubleQuotes = false;         // literal written in "" rather than ''
@@ -53,9 +53,9 @@ struct ModelRecord {
 };
 
 struct ModelWrite {
-  std::vector<ModelRecord> records;  // handed on, in order
-  std::string identifier;            // the error raised, or empty
-  std::vector<bool> integerWanted;   // for each value taken: whether its field was Iw
+  std::vector<ModelRecord> records;          // handed on, in order
+  std::string identifier;                    // the error raised, or empty
+  std::vector<recio::ValueKind> kindWanted;  // for each value taken: the kind its field wants
 };
 
 // The write of values through the tree into records of at most

@@ -5,6 +5,7 @@
 #include "geometry.hpp"
 #include "output_files.hpp"
 #include "recio/recio.hpp"
+#include "xyz_file.hpp"
 
 namespace zarev {
 namespace {
@@ -85,6 +86,7 @@ void askAngle(double& angle) {
 
 void runSequence() {
   connectOutputFiles();
+  connectXyzFile();
   writeConsole(BANNER);
 
   GeometryInput input;
@@ -94,7 +96,9 @@ void runSequence() {
   askReal(PROMPT_DISTANCE_AB, input.distanceAB);
   askAngle(input.angleBAB);
 
-  writeOutputFiles(buildAtomTable(input));
+  const AtomTable table = buildAtomTable(input);
+  writeOutputFiles(table);
+  writeXyzFile(table, input);
 }
 
 }  // namespace zarev

@@ -1,6 +1,5 @@
 // zarev: prepares the input of a molecular-orbital calculation for a planar
 // A2B4 molecule.
-#include "dialogue.hpp"
-#include "recio/recio.hpp"
+#include "command_line.hpp"
 
-int main() { return recio::runProgram(zarev::runSequence); }
+int main(int argc, char* argv[]) { return zarev::runCommand(argc, argv); }

@@ -51,6 +51,14 @@ static_assert(NESTED.reversionIndex == 4);
 static_assert(NESTED.items[4].kind == FormatItemKind::groupStart && NESTED.items[4].partner == 9);
 static_assert(NESTED.items[6].kind == FormatItemKind::groupStart && NESTED.items[6].count == 1);
 
+// A character field: A alone has width 0 (the value's length), Aw its w.
+constexpr FormatDescription SYMBOL_LINE = parseFormat("(A,2A3,1X,F5.1)");
+static_assert(SYMBOL_LINE.itemCount == 4);
+static_assert(SYMBOL_LINE.items[0].kind == FormatItemKind::characterField &&
+              SYMBOL_LINE.items[0].count == 1 && SYMBOL_LINE.items[0].width == 0);
+static_assert(SYMBOL_LINE.items[1].kind == FormatItemKind::characterField &&
+              SYMBOL_LINE.items[1].count == 2 && SYMBOL_LINE.items[1].width == 3);
+
 constexpr FormatDescription APOSTROPHES = parseFormat("('it''s',\"say \"\"hi\"\"\")");
 static_assert(APOSTROPHES.itemCount == 2 && APOSTROPHES.textLength == 12);
 static_assert(std::string_view(APOSTROPHES.text.data(), APOSTROPHES.textLength) ==
@@ -108,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SyntaxCase{"(0I5)", FormatSyntax::zeroCount},
                     SyntaxCase{"(0(I5))", FormatSyntax::zeroCount},
                     SyntaxCase{"(I0)", FormatSyntax::zeroWidth},
+                    SyntaxCase{"(A0)", FormatSyntax::zeroWidth},
+                    SyntaxCase{"(A256)", FormatSyntax::numberTooLarge},
+                    SyntaxCase{"(A5.2)", FormatSyntax::unknownDescriptor},
+                    SyntaxCase{"(0A)", FormatSyntax::zeroCount},
+                    SyntaxCase{"(A A)", FormatSyntax::missingComma},
                     SyntaxCase{"(F0.0)", FormatSyntax::zeroWidth},
                     SyntaxCase{"(I256)", FormatSyntax::numberTooLarge},
                     SyntaxCase{"(F10.256)", FormatSyntax::numberTooLarge},
@@ -175,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SpellingCase{"('abc'/)", "('abc',/)"}, SpellingCase{"(I5/I5)", "(I5,/,I5)"},
                     SpellingCase{"(2/'a')", "(2/,'a')"},
                     SpellingCase{"(/3X,'abc'\\)", "(/,3X,'abc',\\)"},
-                    SpellingCase{"('a'\\/)", "('a',\\,/)"},
-                    SpellingCase{"(\"it's\")", "('it''s')"}));
+                    SpellingCase{"('a'\\/)", "('a',\\,/)"}, SpellingCase{"(\"it's\")", "('it''s')"},
+                    SpellingCase{"(a, 2 a 1 2)", "(A,2A12)"}));
 
 TEST(FormatText, BlanksInsideLiteralTextAreKept) {
   FormatDescription spaced = parseFormat("(' a  b ')");
@@ -336,6 +349,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {line("**********|")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Character fields: A as wide as its value, Aw right-justified or cut.
+INSTANTIATE_TEST_SUITE_P(CharacterFields, WholeWrite,
+                         testing::Values(WriteCase{"PlainTakesTheValueLength",
+                                                   parseFormat("(A,'|',A,'|',A,'|')"),
+                                                   {"C2H4", "", "x"},
+                                                   {line("C2H4||x|")}},
+                                         WriteCase{"ShorterValueIsRightJustified",
+                                                   parseFormat("(A2,'|',A5,'|')"),
+                                                   {"C", "Cl"},
+                                                   {line(" C|   Cl|")}},
+                                         WriteCase{"LongerValueKeepsItsFirstCharacters",
+                                                   parseFormat("(A3,'|',A1)"),
+                                                   {"abcdef", "xy"},
+                                                   {line("abc|x")}},
+                                         WriteCase{"RepeatCountAndReversion",
+                                                   parseFormat("(2A2,'.')"),
+                                                   {"a", "bb", "ccc"},
+                                                   {line(" abb."), line("cc")}},
+                                         WriteCase{"MixedWithNumericFields",
+                                                   parseFormat("(A2,3(1X,F8.4),I3)"),
+                                                   {"H", 0.0, -0.92893, 1.23208, 2},
+                                                   {line(" H   0.0000  -0.9289   1.2321  2")}},
+                                         WriteCase{"EmptyValueAfterSkipMarksTheEnd",
+                                                   parseFormat("('a',3X,A)"),
+                                                   {""},
+                                                   {line("a   ")}},
+                                         WriteCase{"BlanksAndQuotesPassUnchanged",
+                                                   parseFormat("(A,A4)"),
+                                                   {std::string_view(" 'x\"\0", 5), " \"\""},
+                                                   {line(std::string(" 'x\"\0", 5) + "  \"\"")}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The program's own formats with the values of a real run (C2H4).
 INSTANTIATE_TEST_SUITE_P(
     ProgramFormats, WholeWrite,
@@ -463,6 +508,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "IO-10",
                     {line("1|")},
                     "2"},
+        FailureCase{
+            "CharactersMeetIntegerField", parseFormat("('a',I5)"), {"12"}, 1024, "IO-10", {}, "12"},
+        FailureCase{
+            "IntegerMeetsCharacterField", parseFormat("('a',A)"), {7}, 1024, "IO-10", {}, "7"},
+        FailureCase{
+            "DoubleMeetsSizedCharacterField", parseFormat("(A4)"), {2.5}, 1024, "IO-10", {}, "2"},
+        FailureCase{
+            "CharactersMeetFixedField", parseFormat("(F5.1)"), {"x"}, 1024, "IO-10", {}, "x"},
+        FailureCase{"PlainCharacterFieldPastTheRecordLimit",
+                    parseFormat("('ab',A)"),
+                    {"xyzw"},
+                    5,
+                    "IO-27",
+                    {},
+                    "xyzw"},
+        FailureCase{"SizedCharacterFieldPastTheRecordLimit",
+                    parseFormat("('ab',A4)"),
+                    {"q"},
+                    5,
+                    "IO-27",
+                    {},
+                    "q"},
         FailureCase{
             "ValueGivenToLiteralOnlyFormat", parseFormat("('abc')"), {1}, 1024, "FM-19", {}, ""},
         FailureCase{"ValueGivenToEmptyFormat", parseFormat("()"), {1}, 1024, "FM-19", {}, ""},

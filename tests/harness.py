@@ -123,14 +123,15 @@ class Workspace(unittest.TestCase):
         return sorted(os.listdir(self.dir))
 
     def run_zarev(self, answers=b"", env=None, prefix=(), shell=None, stdout=subprocess.PIPE,
-                  timeout=30, cwd=None, preexec_fn=None):
-        """Runs the program with answers on a pipe, in the workspace or in
-        cwd; returns the completed process with stdout and stderr as bytes."""
+                  timeout=30, cwd=None, preexec_fn=None, args=()):
+        """Runs the program with answers on a pipe and args on its command
+        line, in the workspace or in cwd; returns the completed process with
+        stdout and stderr as bytes."""
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         if LAUNCHER:
             environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
         environment.update(env or {})
-        command = list(prefix) + LAUNCHER + [ZAREV]
+        command = list(prefix) + LAUNCHER + [ZAREV] + list(args)
         if shell is not None:  # a shell wrapper that changes the standard handles
             command = ["/bin/sh", "-c", shell, ZAREV]
         return subprocess.run(command, input=answers, stdout=stdout, stderr=subprocess.PIPE,

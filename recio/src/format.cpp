@@ -63,20 +63,50 @@ void writeLiteral(WriteState& state, const FormatDescription& format, const Form
   std::memcpy(at, format.text.data() + item.textStart, item.textLength);
 }
 
+ValueKind kindWanted(FormatItemKind field) {
+  switch (field) {
+    case FormatItemKind::integerField:
+      return ValueKind::integer;
+    case FormatItemKind::characterField:
+      return ValueKind::character;
+    default:
+      return ValueKind::real;
+  }
+}
+
+// Aw: a shorter value right-justified after blanks, a longer one cut to
+// its first w characters. A: the value as it is.
+void renderCharacterField(char* out, std::string_view value, std::size_t width) {
+  if (value.size() >= width) {
+    std::memcpy(out, value.data(), width);
+    return;
+  }
+  std::size_t blanks = width - value.size();
+  std::memset(out, ' ', blanks);
+  std::memcpy(out + blanks, value.data(), value.size());
+}
+
 // Renders one value into a field; false when no value is left.
 bool writeField(WriteState& state, const FormatItem& item) {
   if (state.nextValue == state.values.size()) return false;
-  checkRoom(state, item.width);
   const OutputValue& value = state.values[state.nextValue];
-  bool wantsInteger = item.kind == FormatItemKind::integerField;
-  if (value.isInteger != wantsInteger) throw RuntimeError("IO-10");
-  char* at = placeText(state, item.width);
+  std::size_t width = item.width;
+  if (item.kind == FormatItemKind::characterField && width == 0 &&
+      value.kind == ValueKind::character) {
+    width = value.character.size();
+  }
+  checkRoom(state, width);
+  if (value.kind != kindWanted(item.kind)) throw RuntimeError("IO-10");
+  char* at = placeText(state, width);
   switch (item.kind) {
     case FormatItemKind::integerField:
       renderIntegerField(at, value.integer, item.width, item.digits);
       break;
     case FormatItemKind::fixedField:
       renderFixedField(at, value.real, item.width, item.digits);
+      break;
+    case FormatItemKind::characterField:
+      renderCharacterField(at, value.character, width);
       break;
     default:
       renderExponentField(at, value.real, item.width, item.digits);
@@ -121,6 +151,7 @@ void writeFormatted(RecordDestination& destination, const FormatDescription& for
       case FormatItemKind::integerField:
       case FormatItemKind::fixedField:
       case FormatItemKind::exponentField:
+      case FormatItemKind::characterField:
         fieldReached = true;
         for (std::uint32_t i = 0; i < item.count; ++i) {
           if (!writeField(state, item)) {

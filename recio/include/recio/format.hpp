@@ -19,12 +19,18 @@
 //   \              the hold item: the record is handed on without line end
 //   Iw Iw.m        integer field (rIw, rIw.m: r fields in a row)
 //   Fw.d Dw.d      fixed and exponent fields for doubles (rFw.d, rDw.d)
+//   A Aw           character field (rA, rAw): A takes the width of its value;
+//                  Aw right-justifies a shorter value in w places and keeps
+//                  the first w characters of a longer one
 //   r( ... )       a group, walked r times; groups nest
 //
 // Items are separated by commas; the comma may be left out before and
 // after / and \. Blanks outside literal text are ignored, and letters may
 // be written in either case. Counts (r, n) run from 1 to 4294967295; w
 // from 1 to 255; d and m from 0 to 255, and m no more than w.
+//
+// Each field takes the next value, which must be of its kind: an integer
+// for I, a double for F and D, characters for A.
 #pragma once
 
 #include <array>
@@ -37,13 +43,19 @@
 
 namespace recio {
 
-// One element of a write's value list: an integer or a double.
+enum class ValueKind : std::uint8_t { integer, real, character };
+
+// One element of a write's value list: an integer, a double or characters.
+// Characters are not copied: they must outlive the write.
 struct OutputValue {
-  constexpr OutputValue(std::int32_t value) : isInteger(true), integer(value) {}
-  constexpr OutputValue(double value) : isInteger(false), real(value) {}
-  bool isInteger;
+  constexpr OutputValue(std::int32_t value) : kind(ValueKind::integer), integer(value) {}
+  constexpr OutputValue(double value) : kind(ValueKind::real), real(value) {}
+  constexpr OutputValue(std::string_view value) : kind(ValueKind::character), character(value) {}
+  constexpr OutputValue(const char* value) : OutputValue(std::string_view(value)) {}
+  ValueKind kind;
   std::int32_t integer = 0;
   double real = 0.0;
+  std::string_view character;
 };
 
 // Where finished records go: the console or a record file. The record
@@ -62,15 +74,16 @@ inline constexpr std::size_t MAX_FORMAT_TEXT = 256;  // literal characters of on
 inline constexpr std::size_t MAX_GROUP_DEPTH = 8;    // groups inside groups
 
 enum class FormatItemKind : std::uint8_t {
-  literal,        // text[textStart, textStart + textLength)
-  skip,           // nX, n in count
-  recordEnd,      // r/, r in count
-  hold,           // the backslash
-  integerField,   // rIw.m: r in count, w in width, m in digits
-  fixedField,     // rFw.d: r in count, w in width, d in digits
-  exponentField,  // rDw.d: r in count, w in width, d in digits
-  groupStart,     // r(: r in count, partner is the index of its groupEnd
-  groupEnd,       // ): partner is the index of its groupStart
+  literal,         // text[textStart, textStart + textLength)
+  skip,            // nX, n in count
+  recordEnd,       // r/, r in count
+  hold,            // the backslash
+  integerField,    // rIw.m: r in count, w in width, m in digits
+  fixedField,      // rFw.d: r in count, w in width, d in digits
+  exponentField,   // rDw.d: r in count, w in width, d in digits
+  groupStart,      // r(: r in count, partner is the index of its groupEnd
+  groupEnd,        // ): partner is the index of its groupStart
+  characterField,  // rAw: r in count, w in width; rA: width 0, the value's length
 };
 
 struct FormatItem {
@@ -265,6 +278,9 @@ class FormatParser {
       case 'D':
         item.kind = FormatItemKind::exponentField;
         return parseField(item);
+      case 'A':
+        item.kind = FormatItemKind::characterField;
+        return parseCharacterField(item);
       case '\0':
         return failed(FormatSyntax::unbalancedParentheses);
       default:
@@ -309,6 +325,18 @@ class FormatParser {
     }
     item.width = static_cast<std::uint8_t>(width);
     item.digits = static_cast<std::uint8_t>(digits);
+    return addItem(item);
+  }
+
+  // A or Aw: the width is optional, and there are no digits.
+  constexpr bool parseCharacterField(FormatItem& item) {
+    ++at_;  // the letter
+    if (isDigit(peek())) {
+      std::uint64_t width = 0;
+      if (!readNumber(SMALL_LIMIT, width)) return false;
+      if (width == 0) return failed(FormatSyntax::zeroWidth);
+      item.width = static_cast<std::uint8_t>(width);
+    }
     return addItem(item);
   }
 

@@ -1,0 +1,99 @@
+"""The command line: --help and --version print and exit, anything not
+understood is one line on standard error and exit status 2, and neither
+touches the directory or standard input."""
+
+import os
+import re
+import subprocess
+import unittest
+
+import harness
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def project_version():
+    """The version set in project() of the top-level CMakeLists.txt."""
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
+        match = re.search(r"project\(zarev VERSION (\d+\.\d+\.\d+)", f.read())
+    return match.group(1)
+
+
+def text(output):
+    """Console text with Unix line ends: a Windows program writes its help
+    text with CR LF."""
+    return output.replace(b"\r\n", b"\n") if harness.LAUNCHER else output
+
+
+class Informational(harness.Workspace):
+    def run_options(self, *args):
+        # Answers on standard input must stay unread: the dialogue never starts.
+        result = self.run_zarev(b"6\n1\n1.339\n1.086\n117.6\n", args=args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(self.files(), [])
+        return text(result.stdout)
+
+    def test_version_is_the_project_version(self):
+        for option in ("--version", "-V"):
+            self.assertEqual(self.run_options(option),
+                             b"zarev " + project_version().encode() + b"\n")
+
+    def test_help_names_the_dialogue_files_options_environment_and_statuses(self):
+        help_text = self.run_options("--help")
+        self.assertEqual(self.run_options("-h"), help_text)
+        self.assertTrue(help_text.startswith(b"Usage: zarev [--xyz FILE]\n"), help_text)
+        self.assertTrue(help_text.endswith(b"\n") and not help_text.endswith(b"\n\n"))
+        for needle in (b"atomic numbers of A and B", b"angle B-A-B", b"zarevn.out", b"f01",
+                       b"CR LF", b"--xyz FILE", b"-h, --help", b"-V, --version",
+                       b"F01=geometry.txt", b"  0  the run completed", b"  1  the run printed",
+                       b"  2  the command line was not understood"):
+            self.assertIn(needle, help_text)
+        for line in help_text.split(b"\n"):
+            self.assertLessEqual(len(line), 79, line)
+
+    def test_help_wins_over_version_and_the_xyz_option(self):
+        help_text = self.run_options("--help")
+        self.assertEqual(self.run_options("--version", "--xyz", "m.xyz", "-h"), help_text)
+
+    @harness.native_only("/dev/full and a closed handle are Linux cases")
+    def test_help_that_cannot_be_written_fails(self):
+        with open("/dev/full", "wb") as full:
+            result = self.run_zarev(args=["--help"], stdout=full)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"zarev: cannot write to standard output\n")
+
+
+class NotUnderstood(harness.Workspace):
+    CASES = [
+        # arguments, the line on standard error
+        (["-x"], "zarev: unknown argument '-x'; see 'zarev --help'"),
+        (["answers.txt"], "zarev: unknown argument 'answers.txt'; see 'zarev --help'"),
+        (["--HELP"], "zarev: unknown argument '--HELP'; see 'zarev --help'"),
+        (["--xyzfile"], "zarev: unknown argument '--xyzfile'; see 'zarev --help'"),
+        (["-"], "zarev: unknown argument '-'; see 'zarev --help'"),
+        (["--help", "--bogus", "-y"], "zarev: unknown argument '--bogus'; see 'zarev --help'"),
+        (["--xyz"], "zarev: option '--xyz' needs a file name; see 'zarev --help'"),
+        (["--xyz="], "zarev: option '--xyz' needs a file name; see 'zarev --help'"),
+        (["--xyz", ""], "zarev: option '--xyz' needs a file name; see 'zarev --help'"),
+        (["--xyz", "a.xyz", "--xyz=b.xyz"], "zarev: option '--xyz' given twice; see 'zarev --help'"),
+        (["--xyz", "a.xyz", "extra"], "zarev: unknown argument 'extra'; see 'zarev --help'"),
+        # Two connections to one file would mix their lines.
+        (["--xyz", "f01"], "zarev: 'f01' is written by every run, not as '--xyz'; see 'zarev --help'"),
+        (["--xyz=./zarevn.out"],
+         "zarev: './zarevn.out' is written by every run, not as '--xyz'; see 'zarev --help'"),
+    ]
+
+    def test_one_line_on_standard_error_and_status_2(self):
+        for args, message in self.CASES:
+            with self.subTest(args=args):
+                self.renew()
+                result = self.run_zarev(b"6\n1\n1.339\n1.086\n117.6\n", args=args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(text(result.stderr), message.encode() + b"\n")
+                self.assertEqual(self.files(), [])
+
+
+if __name__ == "__main__":
+    harness.main()

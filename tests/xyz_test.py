@@ -1,0 +1,201 @@
+"""--xyz FILE: the geometry as an XYZ file beside the other two. Its exact
+bytes, that it leaves the console and the other files as they are, that it
+goes through the record files like them, and that a real client, Open
+Babel, reads it back as the molecule that was typed."""
+
+import json
+import math
+import os
+import shutil
+import struct
+import subprocess
+import unittest
+
+import harness
+from harness import (BANNER, DIALOGUE, E2, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT, P1,
+                     P2, P3, P4, P5, lines, report)
+
+EXAMPLE_XYZ = lines(
+    "6",
+    "C2H4  A-A =       1.3390000000  A-B =       1.0860000000  B-A-B =  117.6000000000",
+    " C       0.0000000000       0.0000000000       0.6695000000",
+    " C       0.0000000000       0.0000000000      -0.6695000000",
+    " H       0.0000000000       0.9289256026       1.2320773057",
+    " H       0.0000000000      -0.9289256026       1.2320773057",
+    " H       0.0000000000       0.9289256026      -1.2320773057",
+    " H       0.0000000000      -0.9289256026      -1.2320773057")
+
+SYSTEM_PYTHON = "/usr/bin/python3"
+READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbabel_reader.py")
+
+# The program turns degrees into radians with the single-precision pi, in
+# f01 as in every file: the angle between the bonds it builds is the typed
+# one times this factor (1 + 2.8e-8).
+SINGLE_PI = struct.unpack("f", struct.pack("f", math.pi))[0]
+ANGLE_FACTOR = SINGLE_PI / math.pi
+
+
+def answers(za, zb, aa, ab, angle):
+    return ("%d\n%d\n%s\n%s\n%s\n" % (za, zb, aa, ab, angle)).encode()
+
+
+class Content(harness.Workspace):
+    def test_worked_example(self):
+        for args in (["--xyz", "mol.xyz"], ["--xyz=mol.xyz"]):
+            with self.subTest(args=args):
+                self.renew()
+                result = self.run_zarev(EXAMPLE_ANSWERS, args=args)
+                self.assertEqual(result.stdout, DIALOGUE)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(self.content("mol.xyz"), EXAMPLE_XYZ)
+                self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+                self.assertEqual(self.content("f01"), EXAMPLE_F01)
+                self.assertEqual(self.files(), ["f01", "mol.xyz", "zarevn.out"])
+
+    def test_same_element_twice_and_values_that_do_not_fit(self):
+        # One element: the formula counts six atoms. A coordinate of ten
+        # million angstrom no longer fits its field and is asterisks, as in
+        # f01; the angle always fits.
+        result = self.run_zarev(b"6\n6\n2e7\n1e-3\n90\n", args=["--xyz", "mol.xyz"])
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.content("mol.xyz"), lines(
+            "6",
+            "C6  A-A = ******************  A-B =       0.0010000000  B-A-B =   90.0000000000",
+            " C       0.0000000000       0.0000000000 ******************",
+            " C       0.0000000000       0.0000000000 ******************",
+            " C       0.0000000000       0.0007071068 ******************",
+            " C       0.0000000000      -0.0007071068 ******************",
+            " C       0.0000000000       0.0007071068 ******************",
+            " C       0.0000000000      -0.0007071068 ******************"))
+
+    def test_two_letter_symbols_and_negative_values(self):
+        result = self.run_zarev(b"94\n17\n-2.5\n1.25\n179.5\n", args=["--xyz", "m"])
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.content("m"), lines(
+            "6",
+            "Pu2Cl4  A-A =      -2.5000000000  A-B =       1.2500000000  B-A-B =  179.5000000000",
+            "Pu       0.0000000000       0.0000000000      -1.2500000000",
+            "Pu       0.0000000000       0.0000000000       1.2500000000",
+            "Cl       0.0000000000       1.2499881011      -1.2445459179",
+            "Cl       0.0000000000      -1.2499881011      -1.2445459179",
+            "Cl       0.0000000000       1.2499881011       1.2445459179",
+            "Cl       0.0000000000      -1.2499881011       1.2445459179"))
+
+
+class LikeTheOtherFiles(harness.Workspace):
+    """The console, zarevn.out and f01 of a run with --xyz are those of the
+    same run without it, for complete runs and for runs that end early."""
+
+    RUNS = [
+        EXAMPLE_ANSWERS,
+        b"94\n94\n0\n0\n90\n",
+        b"6\n1\n1e308\n1.086\n117.6\n",
+        b"6\n1\n1.339\n1.086\n0\n180\n117.6\n",  # two error boxes
+        b"6\n1\n1.339\n",                          # end of input at a prompt
+        b"6\nx\n",                                 # a bad answer
+    ]
+
+    def test_console_and_files_stay_the_same(self):
+        for answers_ in self.RUNS:
+            with self.subTest(answers=answers_):
+                self.renew()
+                plain = self.run_zarev(answers_)
+                plain_files = {name: self.content(name) for name in ("zarevn.out", "f01")}
+                self.renew()
+                with_xyz = self.run_zarev(answers_, args=["--xyz", "mol.xyz"])
+                self.assertEqual(with_xyz.stdout, plain.stdout)
+                self.assertEqual(with_xyz.stderr, plain.stderr)
+                self.assertEqual(with_xyz.returncode, plain.returncode)
+                for name, content in plain_files.items():
+                    self.assertEqual(self.content(name), content, name)
+
+    def test_bad_path_fails_before_the_first_question(self):
+        result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "missing/mol.xyz"])
+        self.assertEqual(result.stdout,
+                         report("IO-09 system file error - No such file or directory"))
+        self.assertEqual(result.returncode, 1)
+        # Connected before it, the other two exist, empty.
+        self.assertEqual(self.files(), ["f01", "zarevn.out"])
+        self.assertEqual(self.content("f01"), b"")
+
+    def test_old_content_is_replaced_or_kept_like_the_others(self):
+        self.put("mol.xyz", b"old content\n" * 1000)
+        self.run_zarev(b"6\n1\n", args=["--xyz", "mol.xyz"])  # ends at a prompt
+        self.assertEqual(self.content("mol.xyz"), b"old content\n" * 1000)
+        result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "mol.xyz"])
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.content("mol.xyz"), EXAMPLE_XYZ)
+
+    def test_environment_variable_redirects_it(self):
+        result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "geometry"],
+                                env={"Geometry": "other.xyz"})
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.files(), ["f01", "other.xyz", "zarevn.out"])
+        self.assertEqual(self.content("other.xyz"), EXAMPLE_XYZ)
+
+
+def openbabel_available():
+    if not os.path.exists(SYSTEM_PYTHON):
+        return False
+    check = subprocess.run([SYSTEM_PYTHON, "-c", "from openbabel import openbabel"],
+                           capture_output=True)
+    return check.returncode == 0
+
+
+OPENBABEL = openbabel_available()
+if not OPENBABEL and os.environ.get("CI"):
+    raise SystemExit("Open Babel is missing: .ci/run installs openbabel and python3-openbabel")
+
+
+@unittest.skipUnless(OPENBABEL, "Open Babel is not installed (Debian: openbabel python3-openbabel)")
+class ReadByOpenBabel(harness.Workspace):
+    # Every element from 1 to 94 once as A and once as B, and one molecule
+    # of a single element; distances and angles of all sizes.
+    MOLECULES = [(z, 95 - z, 0.5 + z / 10, 0.7 + (95 - z) / 40, 10 + 3.5 * z) for z in range(1, 48)]
+    MOLECULES += [(6, 1, 1.339, 1.086, 117.6), (8, 8, 1.21, 1.5, 179.5), (7, 8, 1.75, 1.19, 134.0)]
+
+    def test_atoms_distances_and_angles(self):
+        paths = []
+        for index, (za, zb, aa, ab, angle) in enumerate(self.MOLECULES):
+            name = "m%02d.xyz" % index
+            result = self.run_zarev(answers(za, zb, aa, ab, angle), args=["--xyz", name])
+            self.assertEqual(result.returncode, 0, result.stdout[-200:])
+            paths.append(self.path(name))
+        read = subprocess.run([SYSTEM_PYTHON, READER] + paths, capture_output=True, check=True)
+        found = json.loads(read.stdout)
+        for (za, zb, aa, ab, angle), molecule in zip(self.MOLECULES, found):
+            with self.subTest(molecule=(za, zb)):
+                self.assertIsNotNone(molecule)
+                self.assertEqual(molecule["count"], 6)
+                self.assertEqual(molecule["numbers"], [za, za, zb, zb, zb, zb])
+                self.assertAlmostEqual(molecule["aa"], aa, delta=1e-6)
+                for distance in molecule["ab"]:
+                    self.assertAlmostEqual(distance, ab, delta=1e-6)
+                for found_angle in molecule["bab"]:
+                    self.assertAlmostEqual(found_angle, angle * ANGLE_FACTOR, delta=1e-6)
+                    self.assertLess(abs(found_angle - angle), 1e-6 * angle)
+        # Open Babel's own formula agrees with the title's, in its order.
+        self.assertEqual(found[47]["formula"], "C2H4")
+        self.assertEqual(found[48]["formula"], "O6")
+        self.assertTrue(found[49]["title"].startswith("N2O4  A-A ="))
+
+    @unittest.skipUnless(shutil.which("obabel"), "the obabel command is not installed")
+    def test_obabel_command_reports_and_converts(self):
+        result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "mol.xyz"])
+        self.assertEqual(result.returncode, 0)
+        report_ = subprocess.run(["obabel", "mol.xyz", "-oreport"], cwd=self.dir,
+                                 capture_output=True, check=True).stdout.decode()
+        self.assertIn("FORMULA: C2H4", report_)
+        self.assertRegex(report_, r"\n\s+C\s+2\s+1\.3390 ")
+        self.assertRegex(report_, r"\n\s+3\s+1\s+4\s+H\s+C2\s+H\s+117\.600\n")
+        convert = subprocess.run(["obabel", "mol.xyz", "-O", "mol.sdf"], cwd=self.dir,
+                                 capture_output=True)
+        self.assertEqual(convert.returncode, 0, convert.stderr)
+        self.assertIn(b"1 molecule converted", convert.stderr)
+        counts_line = self.content("mol.sdf").split(b"\n")[3]
+        self.assertEqual(counts_line[:6], b"  6  5")  # six atoms, five bonds
+
+
+if __name__ == "__main__":
+    harness.main()
