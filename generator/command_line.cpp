@@ -51,13 +51,6 @@ bool isOneOf(const char* argument, const char* shortForm, const char* longForm) 
   return std::strcmp(argument, shortForm) == 0 || std::strcmp(argument, longForm) == 0;
 }
 
-// Whether file names one of the two files the run writes anyway, in the
-// current directory: two connections to one file would mix their lines.
-bool isOwnFile(const char* file) {
-  if (std::strncmp(file, "./", 2) == 0) file += 2;
-  return std::strcmp(file, "zarevn.out") == 0 || std::strcmp(file, "f01") == 0;
-}
-
 // Writes text to standard output; 0 when all of it got there, 1 otherwise.
 int printText(const char* text) {
   std::fputs(text, stdout);
@@ -76,10 +69,6 @@ int reportUsageFault(const CommandLine& line) {
       break;
     case UsageFault::repeatedOption:
       std::fprintf(stderr, "zarev: option '%s' given twice; see 'zarev --help'\n", XYZ_OPTION);
-      break;
-    case UsageFault::ownFileName:
-      std::fprintf(stderr, "zarev: '%s' is written by every run, not as '%s'; see 'zarev --help'\n",
-                   line.faultArgument, XYZ_OPTION);
       break;
     default:
       std::fprintf(stderr, "zarev: unknown argument '%s'; see 'zarev --help'\n",
@@ -126,8 +115,6 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
       fault(UsageFault::missingFileName, argument);
     } else if (line.xyzFile != nullptr) {
       fault(UsageFault::repeatedOption, argument);
-    } else if (isOwnFile(file)) {
-      fault(UsageFault::ownFileName, file);
     } else {
       line.xyzFile = file;
     }

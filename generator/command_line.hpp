@@ -15,7 +15,6 @@ enum class UsageFault {
   unknownArgument,  // not an option of this program
   missingFileName,  // --xyz at the end, or with an empty name
   repeatedOption,   // --xyz given twice
-  ownFileName,      // --xyz names zarevn.out or f01, which it would overwrite
 };
 
 struct CommandLine {

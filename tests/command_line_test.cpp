@@ -66,9 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"--xyz="}, USAGE, nullptr, UsageFault::missingFileName, "--xyz="},
         ArgumentCase{{"--xyz", "a", "--xyz", "b"}, USAGE, "a", UsageFault::repeatedOption, "--xyz"},
         ArgumentCase{{"--xyz=a", "bad", "--xyz=b"}, USAGE, "a", UsageFault::unknownArgument, "bad"},
-        ArgumentCase{{"--xyz", "f01"}, USAGE, nullptr, UsageFault::ownFileName, "f01"},
-        ArgumentCase{
-            {"--xyz=./zarevn.out"}, USAGE, nullptr, UsageFault::ownFileName, "./zarevn.out"},
+        ArgumentCase{{"--xyz", "f01"}, RUN, "f01", NONE, nullptr},
         ArgumentCase{{"--xyz", "out/f01"}, RUN, "out/f01", NONE, nullptr}));
 
 struct FormulaCase {

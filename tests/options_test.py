@@ -78,10 +78,6 @@ class NotUnderstood(harness.Workspace):
         (["--xyz", ""], "zarev: option '--xyz' needs a file name; see 'zarev --help'"),
         (["--xyz", "a.xyz", "--xyz=b.xyz"], "zarev: option '--xyz' given twice; see 'zarev --help'"),
         (["--xyz", "a.xyz", "extra"], "zarev: unknown argument 'extra'; see 'zarev --help'"),
-        # Two connections to one file would mix their lines.
-        (["--xyz", "f01"], "zarev: 'f01' is written by every run, not as '--xyz'; see 'zarev --help'"),
-        (["--xyz=./zarevn.out"],
-         "zarev: './zarevn.out' is written by every run, not as '--xyz'; see 'zarev --help'"),
     ]
 
     def test_one_line_on_standard_error_and_status_2(self):

@@ -127,6 +127,27 @@ class LikeTheOtherFiles(harness.Workspace):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(self.content("mol.xyz"), EXAMPLE_XYZ)
 
+    def test_a_file_the_run_writes_already_is_refused_at_its_connection(self):
+        cases = [
+            # arguments, environment, console output
+            (["--xyz", "f01"], {}, report("IO-09 system file error - Permission denied")),
+            (["--xyz", "./zarevn.out"], {}, report("IO-09 system file error - Permission denied")),
+            (["--xyz", "./f01"], {"F01": "second.txt"}, None),  # f01 itself is free
+        ]
+        for args, environment, console in cases:
+            with self.subTest(args=args, env=environment):
+                self.renew()
+                result = self.run_zarev(EXAMPLE_ANSWERS, args=args, env=environment)
+                if console is None:
+                    self.assertEqual(result.returncode, 0)
+                    self.assertEqual(self.content("f01"), EXAMPLE_XYZ)
+                    self.assertEqual(self.content("second.txt"), EXAMPLE_F01)
+                else:
+                    self.assertEqual(result.stdout, console)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(self.content("f01"), b"")
+                    self.assertEqual(self.content("zarevn.out"), b"")
+
     def test_environment_variable_redirects_it(self):
         result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "geometry"],
                                 env={"Geometry": "other.xyz"})
