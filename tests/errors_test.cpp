@@ -16,35 +16,37 @@ std::string reportOf(const RuntimeError& error) {
 
 TEST(RuntimeError, ReportLines) {
   struct Case {
-    const char* identifier;
+    ErrorId id;
     const char* detail;
     const char* report;
   };
   const Case cases[] = {
-      {"IO-07", "", "*ERR* IO-07 bad character in input field"},
-      {"IO-09", "end of file", "*ERR* IO-09 system file error - end of file"},
-      {"IO-09", "Permission denied", "*ERR* IO-09 system file error - Permission denied"},
-      {"IO-10", "", "*ERR* IO-10 format specification does not match data type"},
-      {"IO-11", "", "*ERR* IO-11 input item does not match the data type of list variable"},
-      {"IO-27", "",
+      {ErrorId::IO_07, "", "*ERR* IO-07 bad character in input field"},
+      {ErrorId::IO_09, "end of file", "*ERR* IO-09 system file error - end of file"},
+      {ErrorId::IO_09, "Permission denied", "*ERR* IO-09 system file error - Permission denied"},
+      {ErrorId::IO_10, "", "*ERR* IO-10 format specification does not match data type"},
+      {ErrorId::IO_11, "", "*ERR* IO-11 input item does not match the data type of list variable"},
+      {ErrorId::IO_27, "",
        "*ERR* IO-27 formatted record or format edit descriptor is too large for record size"},
-      {"IO-30", "", "*ERR* IO-30 i/o operation not consistent with file attributes"},
-      {"IO-37", "", "*ERR* IO-37 integer overflow converting character data to integer"},
-      {"IO-38", "", "*ERR* IO-38 range exceeded converting character data to floating-point"},
-      {"KO-05", "", "*ERR* KO-05 program interrupted from keyboard"},
-      {"MO-02", "", "*ERR* MO-02 out of memory"},
-      {"FM-19", "", "*ERR* FM-19 FORMAT missing repeatable edit descriptor"},
+      {ErrorId::IO_30, "", "*ERR* IO-30 i/o operation not consistent with file attributes"},
+      {ErrorId::IO_37, "", "*ERR* IO-37 integer overflow converting character data to integer"},
+      {ErrorId::IO_38, "",
+       "*ERR* IO-38 range exceeded converting character data to floating-point"},
+      {ErrorId::KO_05, "", "*ERR* KO-05 program interrupted from keyboard"},
+      {ErrorId::MO_02, "", "*ERR* MO-02 out of memory"},
+      {ErrorId::FM_19, "", "*ERR* FM-19 FORMAT missing repeatable edit descriptor"},
   };
   for (const Case& c : cases) {
-    RuntimeError error(c.identifier, c.detail);
+    RuntimeError error(c.id, c.detail);
     EXPECT_EQ(reportOf(error), c.report);
-    EXPECT_EQ(error.identifier(), c.identifier);
+    EXPECT_EQ(error.identifier(), std::string(c.report).substr(6, 5));
+    EXPECT_EQ(error.id(), c.id);
     EXPECT_EQ(error.detail(), c.detail);
   }
 }
 
 TEST(RuntimeError, ReportIsCutToTheBuffer) {
-  RuntimeError error("IO-09", "end of file");
+  RuntimeError error(ErrorId::IO_09, "end of file");
   char line[12];
   EXPECT_EQ(error.composeReport(line, sizeof line), 11u);
   EXPECT_STREQ(line, "*ERR* IO-09");

@@ -24,7 +24,7 @@ const char* detailText(const StreamState& state) noexcept {
 
 void raiseStreamFailure(const StreamState& state) {
   if (state.status == StreamStatus::interrupted) throw OperationInterrupted{};
-  throw RuntimeError("IO-09", detailText(state));
+  raise(ErrorId::IO_09, detailText(state));
 }
 
 std::size_t writeAll(platform::Handle handle, const char* bytes, std::size_t size,

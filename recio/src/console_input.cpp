@@ -29,12 +29,8 @@ bool endsNumberToken(char c) noexcept {
   return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')';
 }
 
-[[noreturn]] void raise(const char* identifier, const char* detail = "") {
-  throw RuntimeError(identifier, detail);
-}
-
-[[noreturn]] void raiseConversion(detail::ConversionError error, const char* rangeIdentifier) {
-  raise(error == detail::ConversionError::badForm ? "IO-07" : rangeIdentifier);
+[[noreturn]] void raiseConversion(detail::ConversionError error, ErrorId rangeError) {
+  raise(error == detail::ConversionError::badForm ? ErrorId::IO_07 : rangeError);
 }
 
 }  // namespace
@@ -51,7 +47,7 @@ void ConsoleInput::readInteger(std::int32_t& variable) {
   if (!locateNumber(first, last)) return;
   std::int32_t value;
   auto error = detail::convertInteger(first, last, value);
-  if (error != detail::ConversionError::none) raiseConversion(error, "IO-37");
+  if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_37);
   refuseCutItem(scanPosition_);
   variable = value;
 }
@@ -62,7 +58,7 @@ void ConsoleInput::readReal(double& variable) {
   if (!locateNumber(first, last)) return;
   double value;
   auto error = detail::convertReal(first, last, value);
-  if (error != detail::ConversionError::none) raiseConversion(error, "IO-38");
+  if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_38);
   refuseCutItem(scanPosition_);
   variable = value;
 }
@@ -71,14 +67,14 @@ void ConsoleInput::connect() {
   if (!kindKnown_) {
     platform::HandleKind kind = platform::HandleKind::unknown;
     if (int error = platform::queryHandleKind(fd_, kind))
-      raise("IO-09", platform::errorText(error));
+      raise(ErrorId::IO_09, platform::errorText(error));
     interactive_ = kind == platform::HandleKind::character;
     diskFile_ = kind == platform::HandleKind::disk;
     kindKnown_ = true;
   }
   if (!record_) {
     record_.reset(new (std::nothrow) char[RECORD_LIMIT + 1]);
-    if (!record_) raise("MO-02");
+    if (!record_) raise(ErrorId::MO_02);
     record_[0] = '\0';
   }
 }
@@ -99,7 +95,7 @@ bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
   char c = record[scanPosition_];
   char following = record[scanPosition_ + 1];  // the terminating zero at the end
   if (c == '.' && (following == 'T' || following == 't' || following == 'F' || following == 'f')) {
-    raise("IO-11");  // a logical constant
+    raise(ErrorId::IO_11);  // a logical constant
   }
   if (isDigit(c) || c == '+' || c == '-' || c == '.') {
     numberToken(first, last);
@@ -111,16 +107,16 @@ bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
     case 'F':
     case 'f':
     case '\'':
-      raise("IO-11");  // a logical or character constant
+      raise(ErrorId::IO_11);  // a logical or character constant
     case '(':
       readComplexConstant();
-      raise("IO-11");
+      raise(ErrorId::IO_11);
     case ',':
     case ' ':  // only right after "r*"
     case '/':
       return false;
     default:
-      raise("IO-07");
+      raise(ErrorId::IO_07);
   }
 }
 
@@ -132,13 +128,13 @@ void ConsoleInput::readComplexConstant() {
   convertComplexPart();
   skipBlanks();
   skipToNextItem();
-  if (record_[scanPosition_] != ',') raise("IO-07");
+  if (record_[scanPosition_] != ',') raise(ErrorId::IO_07);
   ++scanPosition_;
   skipBlanks();
   skipToNextItem();
   convertComplexPart();
   skipBlanks();
-  if (record_[scanPosition_] != ')') raise("IO-07");
+  if (record_[scanPosition_] != ')') raise(ErrorId::IO_07);
 }
 
 void ConsoleInput::convertComplexPart() {
@@ -147,7 +143,7 @@ void ConsoleInput::convertComplexPart() {
   numberToken(first, last);
   double value;
   auto error = detail::convertReal(first, last, value);
-  if (error != detail::ConversionError::none) raiseConversion(error, "IO-38");
+  if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_38);
 }
 
 // An optional sign and digits followed by "*" form a repeat count. A read
@@ -164,7 +160,7 @@ bool ConsoleInput::skipRepeatCount() {
   bool atLeastOne = false;
   for (; p < recordLength_ && isDigit(record[p]); ++p) atLeastOne = atLeastOne || record[p] != '0';
   if (p >= recordLength_ || record[p] != '*') return false;
-  if (negative || !atLeastOne) raise("IO-07");
+  if (negative || !atLeastOne) raise(ErrorId::IO_07);
   scanPosition_ = p + 1;
   return true;
 }
@@ -177,7 +173,7 @@ void ConsoleInput::skipBlanks() noexcept {
 // never over a cut-off part of a line that held more than blanks.
 void ConsoleInput::skipToNextItem() {
   while (scanPosition_ == recordLength_) {
-    if (cutHoldsItem_) raise("IO-07");
+    if (cutHoldsItem_) raise(ErrorId::IO_07);
     nextRecord();
     skipBlanks();
   }
@@ -197,7 +193,7 @@ void ConsoleInput::numberToken(const char*& first, const char*& last) noexcept {
 // with a character that would have continued it.
 void ConsoleInput::refuseCutItem(std::size_t itemEnd) {
   if (!cut_ || itemEnd < RECORD_LIMIT) return;
-  if (remainderContinuesItem()) raise("IO-07");
+  if (remainderContinuesItem()) raise(ErrorId::IO_07);
 }
 
 bool ConsoleInput::remainderContinuesItem() {
@@ -233,7 +229,7 @@ void ConsoleInput::nextRecord() {
 
 void ConsoleInput::endOfFile() {
   atEnd_ = true;
-  raise("IO-09", "end of file");
+  raise(ErrorId::IO_09, "end of file");
 }
 
 // The bytes of one read request at a terminal: the console hands over one
@@ -338,7 +334,7 @@ std::size_t ConsoleInput::readRequest(char* buffer, std::size_t size) {
         if (detail::interruptPending.load()) throw detail::OperationInterrupted{};
         continue;
       default:
-        raise("IO-09", platform::errorText(error));
+        raise(ErrorId::IO_09, platform::errorText(error));
     }
   }
 }

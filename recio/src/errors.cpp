@@ -5,25 +5,6 @@
 namespace recio {
 namespace {
 
-struct CatalogueEntry {
-  const char* identifier;
-  const char* message;
-};
-
-constexpr CatalogueEntry ERROR_CATALOGUE[] = {
-    {"IO-07", "bad character in input field"},
-    {"IO-09", "system file error - %s1"},
-    {"IO-10", "format specification does not match data type"},
-    {"IO-11", "input item does not match the data type of list variable"},
-    {"IO-27", "formatted record or format edit descriptor is too large for record size"},
-    {"IO-30", "i/o operation not consistent with file attributes"},
-    {"IO-37", "integer overflow converting character data to integer"},
-    {"IO-38", "range exceeded converting character data to floating-point"},
-    {"KO-05", "program interrupted from keyboard"},
-    {"MO-02", "out of memory"},
-    {"FM-19", "FORMAT missing repeatable edit descriptor"},
-};
-
 constexpr char PLACEHOLDER[] = "%s1";
 
 // Copies text into out[0..capacity-1) from position at; returns the new position.
@@ -45,22 +26,22 @@ void copyBounded(char* out, std::size_t capacity, const char* text) noexcept {
 
 }  // namespace
 
-RuntimeError::RuntimeError(const char* identifier, const char* detail) noexcept {
-  copyBounded(identifier_, sizeof identifier_, identifier);
+RuntimeError::RuntimeError(ErrorId id, const char* detail) noexcept : id_(id) {
   copyBounded(detail_, sizeof detail_, detail);
 }
 
-std::string RuntimeError::identifier() const { return identifier_; }
+std::string RuntimeError::identifier() const { return catalogueEntry(id_).identifier; }
 std::string RuntimeError::detail() const { return detail_; }
-const char* RuntimeError::what() const noexcept { return identifier_; }
+const char* RuntimeError::what() const noexcept { return catalogueEntry(id_).identifier; }
 
 std::size_t RuntimeError::composeReport(char* out, std::size_t capacity) const noexcept {
   if (capacity == 0) return 0;
   std::size_t at = 0;
   at = append(out, capacity, at, "*ERR* ", 6);
-  at = append(out, capacity, at, identifier_, std::strlen(identifier_));
+  const CatalogueEntry& entry = catalogueEntry(id_);
+  at = append(out, capacity, at, entry.identifier, std::strlen(entry.identifier));
   at = append(out, capacity, at, " ", 1);
-  const char* message = messageText(identifier_);
+  const char* message = entry.message;
   if (const char* slot = std::strstr(message, PLACEHOLDER)) {
     at = append(out, capacity, at, message, static_cast<std::size_t>(slot - message));
     at = append(out, capacity, at, detail_, std::strlen(detail_));
@@ -73,11 +54,6 @@ std::size_t RuntimeError::composeReport(char* out, std::size_t capacity) const n
   return at;
 }
 
-const char* messageText(const char* identifier) noexcept {
-  for (const CatalogueEntry& entry : ERROR_CATALOGUE) {
-    if (std::strcmp(entry.identifier, identifier) == 0) return entry.message;
-  }
-  return "";
-}
+void raise(ErrorId id, const char* detail) { throw RuntimeError(id, detail); }
 
 }  // namespace recio

@@ -34,7 +34,7 @@ void handOnRecord(WriteState& state) {
 // pass the end of the record buffer.
 void checkRoom(const WriteState& state, std::size_t size) {
   if (state.position > state.buffer.size() || size > state.buffer.size() - state.position) {
-    throw RuntimeError("IO-27");
+    raise(ErrorId::IO_27);
   }
 }
 
@@ -96,7 +96,7 @@ bool writeField(WriteState& state, const FormatItem& item) {
     width = value.character.size();
   }
   checkRoom(state, width);
-  if (value.kind != kindWanted(item.kind)) throw RuntimeError("IO-10");
+  if (value.kind != kindWanted(item.kind)) raise(ErrorId::IO_10);
   char* at = placeText(state, width);
   switch (item.kind) {
     case FormatItemKind::integerField:
@@ -128,7 +128,7 @@ void writeFormatted(RecordDestination& destination, const FormatDescription& for
   while (true) {
     if (index == format.itemCount) {
       if (state.nextValue == state.values.size()) break;
-      if (!fieldReached) throw RuntimeError("FM-19");
+      if (!fieldReached) raise(ErrorId::FM_19);
       fieldReached = false;
       handOnRecord(state);
       index = format.reversionIndex;

@@ -53,10 +53,6 @@ class Connection final : public RecordDestination {
 Connection connectionTable[CONNECTION_LIMIT];
 std::size_t connectionCount = 0;
 
-[[noreturn]] void raiseSystemError(int error) {
-  throw RuntimeError("IO-09", platform::errorText(error));
-}
-
 // Compares text, without its leading and trailing blanks, with a known
 // value without regard to letter case.
 bool specifierIs(const char* text, const char* known) {
@@ -91,32 +87,35 @@ Connection* findConnection(int number) {
 // Resolves the FILE text into conn.fileName and decides exists and action.
 void resolveFileName(Connection& conn, const char* file) {
   char name[FILE_NAME_LIMIT];
-  if (!copyTrimmed(file, name, sizeof name)) raiseSystemError(platform::NAME_TOO_LONG_ERROR);
+  if (!copyTrimmed(file, name, sizeof name))
+    raise(ErrorId::IO_09, platform::errorText(platform::NAME_TOO_LONG_ERROR));
   if (const char* redirect = platform::findEnvironment(name)) {
-    if (std::strlen(redirect) >= sizeof name) raiseSystemError(platform::NAME_TOO_LONG_ERROR);
+    if (std::strlen(redirect) >= sizeof name)
+      raise(ErrorId::IO_09, platform::errorText(platform::NAME_TOO_LONG_ERROR));
     std::strcpy(name, redirect);
   }
   bool wildcard = std::strpbrk(name, "*?") != nullptr;
   conn.exists = !wildcard && platform::fileExists(name);
   if (conn.exists) {
     bool readOnly = false;
-    if (int error = platform::fileIsReadOnly(name, readOnly)) raiseSystemError(error);
+    if (int error = platform::fileIsReadOnly(name, readOnly))
+      raise(ErrorId::IO_09, platform::errorText(error));
     conn.action = readOnly ? Action::read : Action::readWrite;
   }
   char path[FILE_NAME_LIMIT];
   std::size_t capacity = std::min(platform::FULL_PATH_LIMIT + 1, sizeof path);
   const char* resolved = path;
   if (int error = platform::fullPath(name, path, capacity)) {
-    if (conn.exists) raiseSystemError(error);
+    if (conn.exists) raise(ErrorId::IO_09, platform::errorText(error));
     // A missing file whose full path cannot be formed is used as named.
     if (std::strlen(name) > platform::FULL_PATH_LIMIT) {
-      raiseSystemError(platform::NAME_TOO_LONG_ERROR);
+      raise(ErrorId::IO_09, platform::errorText(platform::NAME_TOO_LONG_ERROR));
     }
     resolved = name;
   }
   std::size_t size = std::strlen(resolved) + 1;
   conn.fileName.reset(new (std::nothrow) char[size]);
-  if (!conn.fileName) throw RuntimeError("MO-02");
+  if (!conn.fileName) raise(ErrorId::MO_02);
   std::memcpy(conn.fileName.get(), resolved, size);
 }
 
@@ -127,14 +126,14 @@ void openStream(Connection& conn) {
   platform::Handle handle = platform::NO_HANDLE;
   int error = platform::openFile(conn.fileName.get(), readWrite, false, handle);
   if (error != 0 && readWrite) error = platform::openFile(conn.fileName.get(), true, true, handle);
-  if (error != 0) raiseSystemError(error);
+  if (error != 0) raise(ErrorId::IO_09, platform::errorText(error));
 
   FileStream& stream = conn.stream;
   stream.bytes.handle = handle;
   platform::HandleKind kind;
   if (int failure = platform::queryHandleKind(handle, kind)) {
     platform::closeFile(handle);
-    raiseSystemError(failure);
+    raise(ErrorId::IO_09, platform::errorText(failure));
   }
   if (kind == platform::HandleKind::disk) {
     std::size_t size = FILE_BUFFER_SIZE;
@@ -145,7 +144,7 @@ void openStream(Connection& conn) {
     }
     if (!stream.buffer) {
       platform::closeFile(handle);
-      throw RuntimeError("IO-09", "out of memory");
+      raise(ErrorId::IO_09, "out of memory");
     }
     stream.bytes.buffer = stream.buffer.get();
     stream.bytes.capacity = size;
@@ -160,10 +159,11 @@ void connectFile(int number, const char* file, const char* status, const char* a
                  const char* form) {
   if (number < 0 || number > 999 || !specifierIs(status, "unknown") ||
       !specifierIs(access, "sequential") || !specifierIs(form, "formatted")) {
-    raiseSystemError(platform::INVALID_ARGUMENT_ERROR);
+    raise(ErrorId::IO_09, platform::errorText(platform::INVALID_ARGUMENT_ERROR));
   }
-  if (findConnection(number) != nullptr) raiseSystemError(platform::INVALID_ARGUMENT_ERROR);
-  if (connectionCount == CONNECTION_LIMIT) throw RuntimeError("MO-02");
+  if (findConnection(number) != nullptr)
+    raise(ErrorId::IO_09, platform::errorText(platform::INVALID_ARGUMENT_ERROR));
+  if (connectionCount == CONNECTION_LIMIT) raise(ErrorId::MO_02);
   Connection& conn = connectionTable[connectionCount++];
   conn.number = number;
   resolveFileName(conn, file);
@@ -172,11 +172,12 @@ void connectFile(int number, const char* file, const char* status, const char* a
 
 RecordDestination& prepareWrite(int number) {
   Connection* conn = findConnection(number);
-  if (conn == nullptr || !conn->open) raiseSystemError(platform::INVALID_ARGUMENT_ERROR);
-  if (conn->action == Action::read) throw RuntimeError("IO-30");
+  if (conn == nullptr || !conn->open)
+    raise(ErrorId::IO_09, platform::errorText(platform::INVALID_ARGUMENT_ERROR));
+  if (conn->action == Action::read) raise(ErrorId::IO_30);
   if (!conn->record) {
     conn->record.reset(new (std::nothrow) char[RECORD_LIMIT]);
-    if (!conn->record) throw RuntimeError("MO-02");
+    if (!conn->record) raise(ErrorId::MO_02);
   }
   return *conn;
 }
@@ -210,12 +211,13 @@ void completeConnections(void (*onFailure)(const RuntimeError&)) {
         bytes.state = {};
         detail::writeOut(bytes);
         if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
-        if (int error = platform::closeFile(bytes.handle)) raiseSystemError(error);
+        if (int error = platform::closeFile(bytes.handle))
+          raise(ErrorId::IO_09, platform::errorText(error));
       }
     } catch (const RuntimeError& failure) {
       onFailure(failure);
     } catch (const detail::OperationInterrupted&) {
-      onFailure(RuntimeError("KO-05"));  // a waiting write gave way to Ctrl-C
+      onFailure(RuntimeError(ErrorId::KO_05));  // a waiting write gave way to Ctrl-C
     }
     conn = Connection{};  // the handled connection leaves the table
     --connectionCount;

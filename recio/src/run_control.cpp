@@ -109,7 +109,7 @@ void endOfRunStep() {
   } catch (const RuntimeError& error) {
     report(error);
   } catch (const detail::OperationInterrupted&) {
-    report(RuntimeError("KO-05"));  // a waiting write gave way to Ctrl-C
+    report(RuntimeError(ErrorId::KO_05));  // a waiting write gave way to Ctrl-C
   }
   completeConnections(report);
 }
@@ -126,7 +126,7 @@ void detail::runOperation(void (*call)(void*), void* context) {
     // A waiting read or write gave way to an interrupt: reported below.
   }
   if (interruptPending) {  // the keyboard interrupt, step 3
-    report(RuntimeError("KO-05"));
+    report(RuntimeError(ErrorId::KO_05));
     throw RunAbandoned{};
   }
   if (terminating) throw RunAbandoned{};
