@@ -6,7 +6,6 @@ namespace zarev {
 namespace {
 
 using recio::FormatDescription;
-using recio::OutputValue;
 using recio::parseFormat;
 
 // "zarevn.out"
@@ -30,25 +29,23 @@ constexpr FormatDescription F01_TEMPLATE_SETTINGS[] = {
     parseFormat("('20000     Sample Point ( <100000, =0 autoset )')"),
 };
 
-void connect(int number, const char* name) {
+}  // namespace
+
+void connectRecordFile(int number, const char* name) {
   recio::runOperation(
       [&] { recio::connectFile(number, name, "unknown", "sequential", "formatted"); });
 }
 
-void writeLine(int connection, const FormatDescription& format,
-               std::initializer_list<OutputValue> values = {}) {
-  recio::runOperation(
-      [&] { recio::writeFormatted(recio::prepareWrite(connection), format, values); });
+void writeLine(int connection, const FormatDescription& format) {
+  recio::runOperation([&] { recio::writeFormatted(recio::prepareWrite(connection), format, {}); });
 }
-
-}  // namespace
 
 // An environment variable named like a file (F01=geometry.txt, in any
 // letter case) writes that file under the other name: connectFile looks
 // the name up.
 void connectOutputFiles() {
-  connect(ZAREVN_OUT, "zarevn.out");
-  connect(F01, "f01");
+  connectRecordFile(ZAREVN_OUT, "zarevn.out");
+  connectRecordFile(F01, "f01");
 }
 
 void writeOutputFiles(const AtomTable& table) {
@@ -56,13 +53,13 @@ void writeOutputFiles(const AtomTable& table) {
   writeLine(ZAREVN_OUT, ZAREVN_FLAGS);
   writeLine(ZAREVN_OUT, ZAREVN_FLAGS);
   for (const AtomRow& atom : table) {
-    writeLine(ZAREVN_OUT, ZAREVN_ATOM, {atom.bohr.x, atom.bohr.y, atom.bohr.z, atom.neq});
+    writeLine<ZAREVN_ATOM>(ZAREVN_OUT, atom.bohr.x, atom.bohr.y, atom.bohr.z, atom.neq);
   }
 
   writeLine(F01, F01_HEADER);
   for (const AtomRow& atom : table) {
-    writeLine(F01, F01_ATOM,
-              {atom.atomicNumber, atom.neq, atom.angstrom.x, atom.angstrom.y, atom.angstrom.z});
+    writeLine<F01_ATOM>(F01, atom.atomicNumber, atom.neq, atom.angstrom.x, atom.angstrom.y,
+                        atom.angstrom.z);
   }
   writeLine(F01, F01_RULE);
   writeLine(F01, F01_TEMPLATE_HEADER);

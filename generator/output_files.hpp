@@ -3,6 +3,7 @@
 #pragma once
 
 #include "geometry.hpp"
+#include "recio/recio.hpp"
 
 namespace zarev {
 
@@ -15,5 +16,21 @@ void connectOutputFiles();
 
 // Writes the whole of "zarevn.out", then the whole of "f01".
 void writeOutputFiles(const AtomTable& table);
+
+// The record files of the program, as input/output operations.
+
+// Connects a file as connection number ("unknown", "sequential", "formatted").
+void connectRecordFile(int number, const char* name);
+
+// One line of text alone.
+void writeLine(int connection, const recio::FormatDescription& format);
+
+// One formatted write of values; their kinds are checked against the
+// format's fields when the program is built.
+template <const recio::FormatDescription& Format, class... Values>
+void writeLine(int connection, const Values&... values) {
+  recio::runOperation(
+      [&] { recio::writeFormatted<Format>(recio::prepareWrite(connection), values...); });
+}
 
 }  // namespace zarev

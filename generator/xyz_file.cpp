@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "output_files.hpp"
 #include "recio/recio.hpp"
 
 namespace zarev {
@@ -35,11 +36,6 @@ constexpr FormatDescription XYZ_TITLE =
 constexpr FormatDescription XYZ_ATOM = parseFormat("(A2,3(1X,F18.10))");
 
 const char* xyzFileName = nullptr;
-
-void writeLine(const FormatDescription& format,
-               std::initializer_list<recio::OutputValue> values = {}) {
-  recio::runOperation([&] { recio::writeFormatted(recio::prepareWrite(XYZ), format, values); });
-}
 
 // Appends the symbol and the count to formula at length.
 void appendElement(char* formula, std::size_t& length, std::int32_t z, int count) {
@@ -73,20 +69,19 @@ void setXyzFileName(const char* name) { xyzFileName = name; }
 
 void connectXyzFile() {
   if (xyzFileName == nullptr) return;
-  recio::runOperation(
-      [&] { recio::connectFile(XYZ, xyzFileName, "unknown", "sequential", "formatted"); });
+  connectRecordFile(XYZ, xyzFileName);
 }
 
 void writeXyzFile(const AtomTable& table, const GeometryInput& input) {
   if (xyzFileName == nullptr) return;
   char formula[FORMULA_CAPACITY];
   composeFormula(input.zCentral, input.zTerminal, formula);
-  writeLine(XYZ_COUNT);
-  writeLine(XYZ_TITLE,
-            {std::string_view(formula), input.distanceAA, input.distanceAB, input.angleBAB});
+  writeLine(XYZ, XYZ_COUNT);
+  writeLine<XYZ_TITLE>(XYZ, std::string_view(formula), input.distanceAA, input.distanceAB,
+                       input.angleBAB);
   for (const AtomRow& atom : table) {
-    writeLine(XYZ_ATOM, {elementSymbol(atom.atomicNumber), atom.angstrom.x, atom.angstrom.y,
-                         atom.angstrom.z});
+    writeLine<XYZ_ATOM>(XYZ, std::string_view(elementSymbol(atom.atomicNumber)), atom.angstrom.x,
+                        atom.angstrom.y, atom.angstrom.z);
   }
 }
 

@@ -20,6 +20,7 @@ using recio::FormatSyntax;
 using recio::OutputValue;
 using recio::parseFormat;
 using recio::tryParseFormat;
+using recio::ValueKind;
 
 // ---------------------------------------------------------------------------
 // Formats read while compiling.
@@ -543,3 +544,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The check made when the program is built agrees with the write itself:
+// values pass it exactly when the write raises neither "IO-10" nor "FM-19".
+
+TEST(FormatCheck, AgreesWithTheWrite) {
+  struct Case {
+    const char* name;
+    FormatDescription format;
+    std::vector<OutputValue> values;
+  };
+  const Case cases[] = {
+      {"fields in order", parseFormat("(2X,I3,1X,I4,3(F10.5))"), {1, 2, 1.5, 2.5, 3.5}},
+      {"a double for an integer field", parseFormat("(2X,I3,1X,I4,3(F10.5))"), {1, 2.0, 1.5}},
+      {"reversion to the last group", parseFormat("(I2,2(F4.1))"), {1, 1.0, 2.0, 3.0, 4.0}},
+      {"reversion to the group, not the start", parseFormat("(I2,2(F4.1))"), {1, 1.0, 2.0, 3}},
+      {"reversion to the start", parseFormat("(I2,F4.1)"), {1, 1.0, 2, 2.0, 3}},
+      {"fewer values than fields", parseFormat("(I2,F4.1,A)"), {1}},
+      {"values and no field", parseFormat("('text',2X)"), {1}},
+      {"no values and no field", parseFormat("('text',2X)"), {}},
+      {"a group without fields is passed over", parseFormat("(4294967295(1X),I1)"), {1, 2}},
+      {"nested groups", parseFormat("(2(I1,2(A1,F3.0)))"), {1, "a", 1.0, "b", 2.0, 3, "c"}},
+      {"nested groups, a kind out of place", parseFormat("(2(I1,2(A1,F3.0)))"), {1, "a", 1.0, 2}},
+      {"characters in order", parseFormat("(A2,3(1X,F8.3))"), {"H", 1.0, 2.0, 3.0}},
+      {"characters for a real", parseFormat("(A2,3(1X,F8.3))"), {"H", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ValueKind> kinds;
+    for (const OutputValue& value : c.values) kinds.push_back(value.kind);
+    bool raisedKindFault = false;
+    RecordingDestination destination;
+    try {
+      recio::writeFormatted(destination, c.format, c.values);
+    } catch (const recio::RuntimeError& error) {
+      raisedKindFault = error.id() == recio::ErrorId::IO_10 || error.id() == recio::ErrorId::FM_19;
+    }
+    EXPECT_EQ(recio::valuesSuit(c.format, kinds), !raisedKindFault);
+  }
+}

@@ -63,17 +63,6 @@ void writeLiteral(WriteState& state, const FormatDescription& format, const Form
   std::memcpy(at, format.text.data() + item.textStart, item.textLength);
 }
 
-ValueKind kindWanted(FormatItemKind field) {
-  switch (field) {
-    case FormatItemKind::integerField:
-      return ValueKind::integer;
-    case FormatItemKind::characterField:
-      return ValueKind::character;
-    default:
-      return ValueKind::real;
-  }
-}
-
 // Aw: a shorter value right-justified after blanks, a longer one cut to
 // its first w characters. A: the value as it is.
 void renderCharacterField(char* out, std::string_view value, std::size_t width) {
@@ -96,7 +85,7 @@ bool writeField(WriteState& state, const FormatItem& item) {
     width = value.character.size();
   }
   checkRoom(state, width);
-  if (value.kind != kindWanted(item.kind)) raise(ErrorId::IO_10);
+  if (value.kind != valueKindOf(item.kind)) raise(ErrorId::IO_10);
   char* at = placeText(state, width);
   switch (item.kind) {
     case FormatItemKind::integerField:

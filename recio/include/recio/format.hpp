@@ -9,7 +9,7 @@
 //   inline constexpr recio::FormatDescription PROMPT =
 //       recio::parseFormat("(/,3X,'Z = ? ',\\)");
 //   ...
-//   recio::writeFormatted(connection, ATOM_LINE, {x, y, z, neq});
+//   recio::writeFormatted<ATOM_LINE>(connection, x, y, z, neq);
 //
 // A malformed format does not compile. The items understood:
 //
@@ -40,6 +40,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace recio {
 
@@ -421,6 +422,82 @@ consteval FormatDescription parseFormat(std::string_view text) {
   throw "format: unknown fault";
 }
 
+// The kind of value a field takes.
+constexpr bool takesValue(FormatItemKind kind) {
+  return kind == FormatItemKind::integerField || kind == FormatItemKind::fixedField ||
+         kind == FormatItemKind::exponentField || kind == FormatItemKind::characterField;
+}
+
+constexpr ValueKind valueKindOf(FormatItemKind field) {
+  switch (field) {
+    case FormatItemKind::integerField:
+      return ValueKind::integer;
+    case FormatItemKind::characterField:
+      return ValueKind::character;
+    default:
+      return ValueKind::real;
+  }
+}
+
+// Whether values of these kinds, in this order, each meet a field of their
+// own kind, and none is left without a field: the write walks the format
+// the same way (groups repeated, and from the reversion point again when
+// the values outlast the format), so a format whose values pass this check
+// can fail neither with "IO-10" nor with "FM-19".
+constexpr bool valuesSuit(const FormatDescription& format, std::span<const ValueKind> kinds) {
+  std::array<std::uint32_t, MAX_GROUP_DEPTH> remaining{};
+  std::size_t depth = 0;
+  std::size_t next = 0;
+  bool fieldReached = false;  // since the start or the last reversion
+  std::size_t index = 0;
+  while (next < kinds.size()) {
+    if (index == format.itemCount) {
+      if (!fieldReached) return false;
+      fieldReached = false;
+      index = format.reversionIndex;
+      continue;
+    }
+    const FormatItem& item = format.items[index];
+    if (takesValue(item.kind)) {
+      fieldReached = true;
+      for (std::uint32_t i = 0; i < item.count && next < kinds.size(); ++i) {
+        if (kinds[next++] != valueKindOf(item.kind)) return false;
+      }
+    } else if (item.kind == FormatItemKind::groupStart) {
+      bool holdsField = false;
+      for (std::size_t inner = index + 1; inner < item.partner; ++inner) {
+        holdsField = holdsField || takesValue(format.items[inner].kind);
+      }
+      if (!holdsField) {  // repeating it consumes no value
+        index = item.partner + 1u;
+        continue;
+      }
+      remaining[depth++] = item.count;
+    } else if (item.kind == FormatItemKind::groupEnd) {
+      if (--remaining[depth - 1] > 0) {
+        index = item.partner + 1u;
+        continue;
+      }
+      --depth;
+    }
+    ++index;
+  }
+  return true;
+}
+
+template <class Value>
+constexpr ValueKind valueKindOf() {
+  if constexpr (std::is_same_v<Value, std::int32_t>) {
+    return ValueKind::integer;
+  } else if constexpr (std::is_same_v<Value, double>) {
+    return ValueKind::real;
+  } else {
+    static_assert(std::is_convertible_v<const Value&, std::string_view>,
+                  "a value is an std::int32_t, a double or characters");
+    return ValueKind::character;
+  }
+}
+
 // One formatted write: walks the format over the values and hands each
 // finished record to the destination. The records are built in the
 // destination's record buffer. Raises RuntimeError "IO-27" when a literal or
@@ -433,6 +510,18 @@ void writeFormatted(RecordDestination& destination, const FormatDescription& for
 inline void writeFormatted(RecordDestination& destination, const FormatDescription& format,
                            std::initializer_list<OutputValue> values) {
   writeFormatted(destination, format, std::span<const OutputValue>(values.begin(), values.size()));
+}
+
+// The write with a format fixed when the program is built: a value whose
+// kind does not suit its field, or a value left without one, stops the
+// build. For example writeFormatted<ATOM_LINE>(connection, x, y, z, neq).
+template <const FormatDescription& Format, class... Values>
+void writeFormatted(RecordDestination& destination, const Values&... values) {
+  constexpr ValueKind kinds[] = {valueKindOf<Values>()..., ValueKind::integer};
+  static_assert(valuesSuit(Format, std::span<const ValueKind>(kinds, sizeof...(Values))),
+                "each value meets a field of its kind: I an integer, F or D a double, "
+                "A characters");
+  writeFormatted(destination, Format, {OutputValue(values)...});
 }
 
 }  // namespace recio
