@@ -2,9 +2,10 @@
 // a process again and again. The programs take turns, round after round, the
 // first of a round moving on by one each time, so that a change in the
 // machine's load falls on all of them alike. Each row replays one program's
-// runs: its time is their mean, median_us their median, cpu_us the median of
-// the processor time of the child, and vs_minimal the median over the rounds
-// of the run's time over the minimal program's time in the same round.
+// runs: its time is their mean, median_ms their median, cpu_ms the median of
+// the processor time of the child (the CPU column is only the replay's), and
+// vs_minimal the median over the rounds of the run's time over the minimal
+// program's time in the same round.
 //
 //   whole_run_bench [--rounds=N] [Google Benchmark flags]    (N = 500)
 #include <benchmark/benchmark.h>
@@ -130,15 +131,22 @@ void runRounds(int rounds) {
 void wholeRun(benchmark::State& state, const Program* program) {
   std::size_t run = 0;
   for (auto _ : state) state.SetIterationTime(program->seconds[run++]);
-  state.counters["median_us"] = median(program->seconds) * 1e6;
-  state.counters["cpu_us"] = median(program->cpuSeconds) * 1e6;
+  state.counters["median_ms"] = median(program->seconds) * 1e3;
+  state.counters["cpu_ms"] = median(program->cpuSeconds) * 1e3;
   state.counters["vs_minimal"] = median(program->ratios);
-  state.counters["peak_rss_KiB"] = static_cast<double>(program->peakKiB);
+  state.counters["peak_rss_MiB"] = static_cast<double>(program->peakKiB) / 1024;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The counters as columns of the table, unless the command line says
+  // otherwise.
+  std::vector<char*> arguments(argv, argv + argc);
+  char tabular[] = "--benchmark_counters_tabular=true";
+  arguments.insert(arguments.begin() + 1, tabular);
+  argc = static_cast<int>(arguments.size());
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   int rounds = 500;
   for (int i = 1; i < argc; ++i) {
@@ -155,7 +163,7 @@ int main(int argc, char** argv) {
                                  &program)
         ->Iterations(rounds)
         ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
