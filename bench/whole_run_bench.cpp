@@ -3,9 +3,10 @@
 // first of a round moving on by one each time, so that a change in the
 // machine's load falls on all of them alike. Each row replays one program's
 // runs: its time is their mean, median_ms their median, cpu_ms the median of
-// the processor time of the child (the CPU column is only the replay's), and
+// the processor time of the child (the CPU column is only the replay's),
 // vs_minimal the median over the rounds of the run's time over the minimal
-// program's time in the same round.
+// program's time in the same round, and page_faults the median count of
+// pages the run touched (steady where times are not).
 //
 //   whole_run_bench [--rounds=N] [Google Benchmark flags]    (N = 500)
 #include <benchmark/benchmark.h>
@@ -35,15 +36,16 @@ struct Program {
   std::vector<double> seconds;     // wall-clock time of each run
   std::vector<double> cpuSeconds;  // user and system time of each run
   std::vector<double> ratios;      // each run over the minimal program's run of its round
+  std::vector<double> pageFaults;  // minor page faults of each run: the pages it touched
   long peakKiB = 0;
 };
 
 std::vector<Program> programs = {
-    {"zarev", ZAREV_PATH, {}, {}, {}},
+    {"zarev", ZAREV_PATH, {}, {}, {}, {}},
 #ifdef ZAREV_DYNAMIC_PATH
-    {"zarev_dynamic", ZAREV_DYNAMIC_PATH, {}, {}, {}},
+    {"zarev_dynamic", ZAREV_DYNAMIC_PATH, {}, {}, {}, {}},
 #endif
-    {"minimal", MINIMAL_PATH, {}, {}, {}},
+    {"minimal", MINIMAL_PATH, {}, {}, {}, {}},
 };
 
 double now() {
@@ -75,6 +77,7 @@ void runOnce(Program& program, const std::string& directory, const std::string& 
   }
   program.seconds.push_back(now() - start);
   program.cpuSeconds.push_back(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+  program.pageFaults.push_back(static_cast<double>(usage.ru_minflt));
   posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -116,6 +119,7 @@ void runRounds(int rounds) {
       if (round < 0) {
         program.seconds.clear();
         program.cpuSeconds.clear();
+        program.pageFaults.clear();
       } else {
         program.ratios.push_back(program.seconds.back() / minimal.seconds.back());
       }
@@ -134,6 +138,7 @@ void wholeRun(benchmark::State& state, const Program* program) {
   state.counters["median_ms"] = median(program->seconds) * 1e3;
   state.counters["cpu_ms"] = median(program->cpuSeconds) * 1e3;
   state.counters["vs_minimal"] = median(program->ratios);
+  state.counters["page_faults"] = median(program->pageFaults);
   state.counters["peak_rss_MiB"] = static_cast<double>(program->peakKiB) / 1024;
 }
 
