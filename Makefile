@@ -98,5 +98,15 @@ fuzz:
 	    build/fuzz/$$target.log || true; \
 	done
 
+# make test-i686  the 32-bit x86 Linux build (static, SSE2 doubles as in the
+#                 32-bit Windows program) with every test under qemu-i386-static
+.PHONY: i686 test-i686
+i686:
+	cmake --preset i686 >/dev/null
+	cmake --build --preset i686
+
+test-i686: i686
+	ctest --preset i686
+
 clean:
 	rm -rf build

@@ -1,15 +1,28 @@
-// Whole runs: the complete ethylene session piped into the program, run as
-// a process again and again, against a minimal program that writes the same
-// bytes. Reports time per run and the peak resident memory of the children.
+// Whole runs: the complete ethylene session from a file, each program run as
+// a process again and again. The programs take turns, round after round, the
+// first of a round moving on by one each time, so that a change in the
+// machine's load falls on all of them alike. Each row replays one program's
+// runs: its time is their mean, median_ms their median, cpu_ms the median of
+// the processor time of the child (the CPU column is only the replay's),
+// vs_minimal the median over the rounds of the run's time over the minimal
+// program's time in the same round, and page_faults the median count of
+// pages the run touched (steady where times are not).
+//
+//   whole_run_bench [--rounds=N] [Google Benchmark flags]    (N = 500)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -17,28 +30,55 @@ namespace {
 
 const char ANSWERS[] = "6\n1\n1.339\n1.086\n117.6\n";
 
-std::string workDirectory() {
-  char pattern[] = "/tmp/zarev-bench-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) std::abort();
-  return made;
+struct Program {
+  const char* name;
+  const char* path;
+  std::vector<double> seconds;     // wall-clock time of each run
+  std::vector<double> cpuSeconds;  // user and system time of each run
+  std::vector<double> ratios;      // each run over the minimal program's run of its round
+  std::vector<double> pageFaults;  // minor page faults of each run: the pages it touched
+  long peakKiB = 0;
+};
+
+std::vector<Program> programs = {
+    {"zarev", ZAREV_PATH, {}, {}, {}, {}},
+#ifdef ZAREV_DYNAMIC_PATH
+    {"zarev_dynamic", ZAREV_DYNAMIC_PATH, {}, {}, {}, {}},
+#endif
+    {"minimal", MINIMAL_PATH, {}, {}, {}, {}},
+};
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs argv once in directory with the answers on standard input and
-// standard output on /dev/null.
-void runOnce(char* const argv[], const std::string& directory, const std::string& answers) {
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
+// Runs the program once in the directory with the answers on standard input
+// and standard output on /dev/null; records its wall-clock and processor time.
+void runOnce(Program& program, const std::string& directory, const std::string& answers) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, answers.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  char* const argv[] = {const_cast<char*>(program.path), nullptr};
+  const double start = now();
   pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) std::abort();
-  posix_spawn_file_actions_destroy(&actions);
+  if (posix_spawn(&pid, program.path, &actions, nullptr, argv, environ) != 0) std::abort();
   int status;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::abort();
   }
+  program.seconds.push_back(now() - start);
+  program.cpuSeconds.push_back(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+  program.pageFaults.push_back(static_cast<double>(usage.ru_minflt));
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 // A child spawned from here starts out sharing this process's memory, which
@@ -53,23 +93,84 @@ long peakResidentSet(const char* program, const std::string& directory,
   return peak;
 }
 
-void wholeRun(benchmark::State& state, const char* program) {
-  const std::string directory = workDirectory();
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void runRounds(int rounds) {
+  char pattern[] = "/tmp/zarev-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) std::abort();
+  const std::string directory = pattern;
   const std::string answers = directory + "/answers.txt";
   FILE* file = std::fopen(answers.c_str(), "w");
+  if (file == nullptr) std::abort();
   std::fputs(ANSWERS, file);
   std::fclose(file);
-  char* const direct[] = {const_cast<char*>(program), nullptr};
-  for (auto _ : state) runOnce(direct, directory, answers);
-  state.counters["peak_rss_KiB"] =
-      static_cast<double>(peakResidentSet(program, directory, answers));
-  std::string cleanup = "rm -rf " + directory;
+
+  Program& minimal = programs.back();
+  const std::size_t count = programs.size();
+  for (int round = -1; round < rounds; ++round) {  // round -1 warms the caches
+    for (std::size_t turn = 0; turn < count; ++turn) {
+      runOnce(programs[(static_cast<std::size_t>(round + 1) + turn) % count], directory, answers);
+    }
+    for (Program& program : programs) {
+      if (round < 0) {
+        program.seconds.clear();
+        program.cpuSeconds.clear();
+        program.pageFaults.clear();
+      } else {
+        program.ratios.push_back(program.seconds.back() / minimal.seconds.back());
+      }
+    }
+  }
+  for (Program& program : programs) {
+    program.peakKiB = peakResidentSet(program.path, directory, answers);
+  }
+  const std::string cleanup = "rm -rf " + directory;
   if (std::system(cleanup.c_str()) != 0) std::abort();
+}
+
+void wholeRun(benchmark::State& state, const Program* program) {
+  std::size_t run = 0;
+  for (auto _ : state) state.SetIterationTime(program->seconds[run++]);
+  state.counters["median_ms"] = median(program->seconds) * 1e3;
+  state.counters["cpu_ms"] = median(program->cpuSeconds) * 1e3;
+  state.counters["vs_minimal"] = median(program->ratios);
+  state.counters["page_faults"] = median(program->pageFaults);
+  state.counters["peak_rss_MiB"] = static_cast<double>(program->peakKiB) / 1024;
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(wholeRun, zarev, ZAREV_PATH)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(wholeRun, minimal, MINIMAL_PATH)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The counters as columns of the table, unless the command line says
+  // otherwise.
+  std::vector<char*> arguments(argv, argv + argc);
+  char tabular[] = "--benchmark_counters_tabular=true";
+  arguments.insert(arguments.begin() + 1, tabular);
+  argc = static_cast<int>(arguments.size());
+  argv = arguments.data();
+  benchmark::Initialize(&argc, argv);
+  int rounds = 500;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0) {
+      rounds = std::atoi(argv[i] + 9);
+    } else {
+      std::fprintf(stderr, "usage: %s [--rounds=N] [benchmark flags]\n", argv[0]);
+      return 2;
+    }
+  }
+  runRounds(rounds);
+  for (const Program& program : programs) {
+    benchmark::RegisterBenchmark(("wholeRun/" + std::string(program.name)).c_str(), wholeRun,
+                                 &program)
+        ->Iterations(rounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -19,7 +19,7 @@ def as_unprivileged():
     """Command prefix that runs the program as a user who cannot write a
     read-only file (root can write nearly anything). Under Wine the mode
     0444 alone is the read-only attribute, for root too."""
-    if os.geteuid() != 0 or harness.LAUNCHER:
+    if os.geteuid() != 0 or harness.WINDOWS:
         return ()
     return ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
 

@@ -15,9 +15,11 @@ import time
 import unittest
 
 ZAREV = None  # path of the program under test, from the command line
+WINDOWS = False  # whether it is a Windows program (run by Wine)
 
 # A command that runs the program, such as ZAREV_LAUNCHER=wine64 for the
-# Windows build; empty for a native program.
+# Windows build or qemu-i386-static for the 32-bit Linux build; empty for a
+# native program.
 LAUNCHER = shlex.split(os.environ.get("ZAREV_LAUNCHER", ""))
 # What the launcher needs from the environment besides PATH.
 LAUNCHER_ENVIRONMENT = ("HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER")
@@ -146,15 +148,15 @@ class Terminal:
     the echoed answers."""
 
     def __init__(self, cwd, command=None, environment=None):
-        if command is None and LAUNCHER:
+        if command is None and WINDOWS:
             raise unittest.SkipTest("a pseudo-terminal is no console to a program under " + LAUNCHER[0])
-        command = command or [ZAREV]
+        command = command or LAUNCHER + [ZAREV]
         pid, fd = pty.fork()
         if pid == 0:
             try:
                 self.prepare_terminal()
                 os.chdir(cwd)
-                os.execve(command[0], command, environment or {"PATH": "/usr/bin:/bin"})
+                os.execvpe(command[0], command, environment or {"PATH": "/usr/bin:/bin"})
             finally:
                 os._exit(127)
         self.pid = pid
@@ -217,6 +219,8 @@ class Terminal:
 
 
 def main():
-    global ZAREV
+    global ZAREV, WINDOWS
     ZAREV = os.path.abspath(sys.argv[1])
+    with open(ZAREV, "rb") as f:
+        WINDOWS = f.read(2) == b"MZ"
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

@@ -39,6 +39,9 @@ class Memcheck(harness.Workspace):
         self.assertNotEqual(result.returncode, 99, log)
         self.assertIn("ERROR SUMMARY: 0 errors", log)
         allocations = int(re.search(r"total heap usage: ([\d,]+) allocs", log).group(1).replace(",", ""))
+        # memcheck replaces the allocator of the shared C library only: in a
+        # static program every count here would be a meaningless zero.
+        self.assertGreater(allocations, 0, "memcheck sees no heap: test the dynamic build")
         return result, allocations
 
     def test_complete_run(self):

@@ -9,7 +9,6 @@ import re
 import termios
 import time
 import tty
-import unittest
 
 import harness
 from harness import EXAMPLE_F01, EXAMPLE_ZAREVN_OUT
@@ -49,8 +48,12 @@ class WineConsole(harness.Terminal):
         return CONTROL_SEQUENCE.sub(blanks, self.screen).replace(b"\r", b"")
 
 
-@unittest.skipUnless(harness.LAUNCHER, "only a launcher such as Wine makes a Windows console of a terminal")
 class ConsoleDialogue(harness.Workspace):
+    def setUp(self):
+        if not (harness.LAUNCHER and harness.WINDOWS):
+            self.skipTest("only Wine makes a Windows console of a terminal")
+        super().setUp()
+
     def answer_prompts(self, console, answers):
         for prompt_end, answer in zip(PROMPT_ENDS, answers):
             console.read_until(prompt_end)

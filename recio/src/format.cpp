@@ -53,8 +53,10 @@ char* placeText(WriteState& state, std::size_t size) {
 
 void skip(WriteState& state, std::uint32_t places) {
   // Past the end of the buffer the exact place no longer matters: the next
-  // text fails anyway. Keeping it there keeps the sum from wrapping.
-  state.position = std::min(state.position + places, state.buffer.size() + 1);
+  // text fails anyway. Stopping one past it keeps the sum from wrapping, also
+  // where std::size_t is no wider than the count (32-bit targets).
+  const std::size_t pastEnd = state.buffer.size() + 1;
+  state.position += std::min<std::size_t>(places, pastEnd - state.position);
 }
 
 void writeLiteral(WriteState& state, const FormatDescription& format, const FormatItem& item) {
