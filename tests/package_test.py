@@ -49,6 +49,13 @@ class Session(harness.Workspace):
 
 
 @harness.native_only("Debian packages of a Linux build")
+def static_program(path):
+    """Whether the program is linked statically: it has no program
+    interpreter (dynamic loader)."""
+    headers = subprocess.run(["readelf", "-l", path], capture_output=True, check=True).stdout
+    return b"INTERP" not in headers
+
+
 class DebianPackages(Session):
     @classmethod
     def setUpClass(cls):
@@ -86,13 +93,18 @@ class DebianPackages(Session):
         self.assertEqual(self.field("zarev", "Package"), "zarev")
         self.assertEqual(self.field("zarev", "Version"), self.version)
         self.assertEqual(self.contents("zarev"), ["./usr/bin/zarev", "./usr/share/man/man1/zarev.1"])
-        # The C++ run-time is inside the program: it needs the C library
-        # and nothing of the compiler's.
-        depends = [d.strip().split()[0] for d in self.field("zarev", "Depends").split(",")]
-        self.assertIn("libc6", depends)
-        for static in ("libstdc++6", "libgcc-s1"):
-            self.assertNotIn(static, depends)
-        self.assertRegex(self.field("zarev", "Depends"), r"libc6 \(>= \d+\.\d+\)")
+        # A static program (the release build) needs no shared library and
+        # depends on no package; a dynamic one needs the C library only, the
+        # C++ run-time being inside it.
+        depends = self.field("zarev", "Depends")
+        if static_program(harness.ZAREV):
+            self.assertEqual(depends, "")
+        else:
+            names = [d.strip().split()[0] for d in depends.split(",")]
+            self.assertIn("libc6", names)
+            for inside in ("libstdc++6", "libgcc-s1"):
+                self.assertNotIn(inside, names)
+            self.assertRegex(depends, r"libc6 \(>= \d+\.\d+\)")
 
     def test_unpacked_program_runs_a_whole_session(self):
         root = os.path.join(self.out, "root")
