@@ -67,8 +67,9 @@ class Install(unittest.TestCase):
         return sorted(found)
 
     def test_layout(self):
-        headers = sorted("include/recio/" + h
-                         for h in os.listdir(os.path.join(SOURCE_DIR, "recio", "include", "recio")))
+        public = os.path.join(SOURCE_DIR, "recio", "include")
+        headers = sorted("include/" + os.path.relpath(os.path.join(root, f), public)
+                         for root, _, files in os.walk(os.path.join(public, "recio")) for f in files)
         installed = self.installed()
         targets = [f for f in installed if re.fullmatch(r"lib/cmake/recio/recioTargets-\w+\.cmake", f)]
         self.assertEqual(len(targets), 1, installed)

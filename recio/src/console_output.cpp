@@ -3,6 +3,7 @@
 #include "byte_stream.hpp"
 #include "platform.hpp"
 #include "recio/record.hpp"
+#include "run_steps.hpp"
 
 namespace recio {
 namespace {
@@ -26,9 +27,7 @@ void raiseOnFailure() {
 
 ConsoleOutput& consoleOutput() noexcept { return theConsoleOutput; }
 
-void flushConsoleOutput() noexcept { theConsoleOutput.flush(); }
-
-void ConsoleOutput::prepare() noexcept {
+void detail::prepareConsoleOutput() noexcept {
   platform::prepareStandardHandles();
   console = {};
   console.handle = platform::standardOutput();
@@ -52,12 +51,12 @@ void ConsoleOutput::writeRecord(const char* characters, std::size_t length, bool
   raiseOnFailure();
 }
 
-void ConsoleOutput::flush() noexcept {
+void detail::flushConsoleOutput() noexcept {
   detail::writeOut(console);
   console.state = {};
 }
 
-void ConsoleOutput::writeOut() {
+void detail::writeOutConsoleOutput() {
   detail::writeOut(console);
   raiseOnFailure();
 }

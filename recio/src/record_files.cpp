@@ -11,6 +11,7 @@
 #include "keyboard_interrupt.hpp"
 #include "platform.hpp"
 #include "recio/record.hpp"
+#include "run_steps.hpp"
 
 namespace recio {
 namespace {
@@ -202,7 +203,7 @@ void Connection::writeRecord(const char* characters, std::size_t length, bool he
   if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
 }
 
-void completeConnections(void (*onFailure)(const RuntimeError&)) {
+void detail::completeConnections(void (*onFailure)(const RuntimeError&)) {
   while (connectionCount > 0) {
     Connection& conn = connectionTable[connectionCount - 1];
     try {

@@ -6,7 +6,7 @@
 #include "keyboard_interrupt.hpp"
 #include "platform.hpp"
 #include "recio/console_output.hpp"
-#include "recio/record_files.hpp"
+#include "run_steps.hpp"
 
 namespace recio {
 namespace detail {
@@ -80,7 +80,7 @@ void deliver(const char* piece, std::size_t size, bool& diverted) {
 }
 
 void report(const RuntimeError& error) noexcept {
-  flushConsoleOutput();
+  detail::flushConsoleOutput();
   char line[REPORT_LINE_LIMIT];
   std::size_t length = error.composeReport(line, sizeof line);
   if (reportChannel.mode == ReportMode::messageBox) reportChannel.collected = 0;
@@ -105,13 +105,13 @@ void onInterrupt() {
 void endOfRunStep() {
   // Standard input: nothing to do.
   try {
-    consoleOutput().writeOut();
+    detail::writeOutConsoleOutput();
   } catch (const RuntimeError& error) {
     report(error);
   } catch (const detail::OperationInterrupted&) {
     report(RuntimeError(ErrorId::KO_05));  // a waiting write gave way to Ctrl-C
   }
-  completeConnections(report);
+  detail::completeConnections(report);
 }
 
 }  // namespace
@@ -137,14 +137,14 @@ void detail::runOperation(void (*call)(void*), void* context) {
 // line, so that prompts reach a pipe or file on standard output while the
 // user types.
 ConsoleInput& standardInput() {
-  static ConsoleInput reader(0, [] { consoleOutput().writeOut(); });
+  static ConsoleInput reader(0, detail::writeOutConsoleOutput);
   return reader;
 }
 
 int runProgram(void (*mainRoutine)()) {
   platform::setFloatingPointEnvironment();
   platform::installInterruptHandler(onInterrupt);
-  consoleOutput().prepare();
+  detail::prepareConsoleOutput();
   try {
     mainRoutine();
   } catch (const RunAbandoned&) {

@@ -9,18 +9,16 @@ constexpr recio::FormatDescription HEADING = recio::parseFormat("('name',3X,'n',
 constexpr recio::FormatDescription ROW = recio::parseFormat("(A4,I4,F8.3,D12.4)");
 
 void run() {
-  recio::consoleOutput().prepare();
   recio::runOperation(
       [] { recio::connectFile(10, "table.txt", "unknown", "sequential", "formatted"); });
   std::int32_t count = 0;
   double x = 0.0;
   recio::runOperation([&] { recio::standardInput().readInteger(count); });
   recio::runOperation([&] { recio::standardInput().readReal(x); });
-  recio::runOperation([] { recio::writeFormatted(recio::consoleOutput(), HEADING, {}); });
+  recio::runOperation([] { recio::writeFormatted<HEADING>(recio::consoleOutput()); });
   for (std::int32_t i = 1; i <= count; ++i) {
-    recio::runOperation([&] {
-      recio::writeFormatted(recio::prepareWrite(10), ROW, {"row", i, x * i, x * i});
-    });
+    recio::runOperation(
+        [&] { recio::writeFormatted<ROW>(recio::prepareWrite(10), "row", i, x * i, x * i); });
   }
 }
 

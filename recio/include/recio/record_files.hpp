@@ -28,9 +28,4 @@ void connectFile(int number, const char* file, const char* status, const char* a
 // that receives its records. Raises "IO-30" for a read-only file.
 RecordDestination& prepareWrite(int number);
 
-// The end-of-run step for the files: newest connection first, each flushed
-// and closed on its own. Each failure goes to onFailure and the step goes
-// on with the next connection.
-void completeConnections(void (*onFailure)(const RuntimeError&));
-
 }  // namespace recio
