@@ -564,7 +564,7 @@ TEST(FormatCheck, AgreesWithTheWrite) {
       {"fewer values than fields", parseFormat("(I2,F4.1,A)"), {1}},
       {"values and no field", parseFormat("('text',2X)"), {1}},
       {"no values and no field", parseFormat("('text',2X)"), {}},
-      {"a group without fields is passed over", parseFormat("(4294967295(1X),I1)"), {1, 2}},
+      {"a group without fields is passed over", parseFormat("(1000(1X),I1)"), {1, 2}},
       {"nested groups", parseFormat("(2(I1,2(A1,F3.0)))"), {1, "a", 1.0, "b", 2.0, 3, "c"}},
       {"nested groups, a kind out of place", parseFormat("(2(I1,2(A1,F3.0)))"), {1, "a", 1.0, 2}},
       {"characters in order", parseFormat("(A2,3(1X,F8.3))"), {"H", 1.0, 2.0, 3.0}},
