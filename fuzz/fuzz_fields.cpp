@@ -13,6 +13,7 @@
 #include <string>
 
 #include "check.hpp"
+#include "decimal_expansion.hpp"
 #include "recio/fields.hpp"
 #include "reference_numbers.hpp"
 
@@ -82,11 +83,11 @@ void checkField(char letter, Render render, unsigned w, unsigned d, const std::s
 }
 
 void checkExpansion(double value, int wanted) {
-  const recio::DecimalExpansion actual = recio::expandDecimal(value, wanted);
+  const recio::detail::DecimalExpansion actual = recio::detail::expandDecimal(value, wanted);
   fuzz::RoundedDecimal expected;  // zero, also for an infinity or a NaN
   if (std::isfinite(value)) expected = fuzz::roundedExpansion(fuzz::exactDecimalOf(value), wanted);
   std::string digits;
-  if (actual.digitCount >= 1 && actual.digitCount <= recio::MAX_SIGNIFICANT_DIGITS) {
+  if (actual.digitCount >= 1 && actual.digitCount <= recio::detail::MAX_SIGNIFICANT_DIGITS) {
     digits.assign(actual.digits, static_cast<std::size_t>(actual.digitCount));
   }
   auto report = [&] {

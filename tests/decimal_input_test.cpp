@@ -1,6 +1,8 @@
 // Number token conversion: the integer and real forms, the exact rounding
 // of reals, and the power-of-five table, checked against big-integer
 // arithmetic of this file's own.
+#include "decimal_input.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "recio/console_input.hpp"
+#include "power_tables.hpp"
 
 namespace {
 

@@ -16,13 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "big_integer.hpp"
+#include "decimal_expansion.hpp"
+
 namespace {
 
-using recio::DecimalExpansion;
-using recio::expandDecimal;
 using recio::renderExponentField;
 using recio::renderFixedField;
 using recio::renderIntegerField;
+using recio::detail::DecimalExpansion;
+using recio::detail::expandDecimal;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 const double NEGATIVE_NAN = std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0);
@@ -302,9 +305,19 @@ bool lessThan(const std::vector<std::uint32_t>& a, const std::vector<std::uint32
 }
 
 void expectQuotient(const Limbs& numerator, const Limbs& denominator) {
-  const recio::detail::WideQuotient q =
-      recio::detail::divideWide(numerator.data(), static_cast<int>(numerator.size()),
-                                denominator.data(), static_cast<int>(denominator.size()));
+  auto toBig = [](const Limbs& limbs) {
+    recio::detail::BigInteger big;
+    for (std::size_t i = 0; i < limbs.size(); ++i) {
+      big.limbs[i] = limbs[i];
+      if (limbs[i] != 0) big.size = static_cast<int>(i) + 1;
+    }
+    return big;
+  };
+  const recio::detail::Uint128 quotient =
+      recio::detail::divideToWide(toBig(numerator), toBig(denominator));
+  struct {
+    std::uint64_t low, high;
+  } q{static_cast<std::uint64_t>(quotient), static_cast<std::uint64_t>(quotient >> 64)};
   Limbs next = {q.low + 1, q.high + (q.low + 1 == 0 ? 1 : 0), q.low == ~0ull && q.high == ~0ull};
   const auto u = halves(numerator);
   const auto v = halves(denominator);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "decimal_input.hpp"
 #include "platform.hpp"
 #include "recio/errors.hpp"
 #include "run_status.hpp"
