@@ -84,8 +84,8 @@ static_assert(digitCountEstimateHolds());
 // ---------------------------------------------------------------------------
 // The scaled integer.
 
-// floor(m * 2^e * 10^q) by exact big integers.
-Uint128 scaledFloorExact(const DecodedDouble& value, int q) noexcept {
+// floor(m * 2^e * 10^q) by exact big integers: rare, kept out of line.
+[[gnu::noinline, gnu::cold]] Uint128 scaledFloorExact(const DecodedDouble& value, int q) noexcept {
   BigInteger numerator = bigFromSmall(value.significand);
   if (q >= 0) {  // m * 5^q * 2^(e+q)
     multiplyByPowerOfFive(numerator, q);
@@ -116,7 +116,7 @@ Uint128 shiftRight192(Uint128 top, std::uint64_t bottom, int shift) noexcept {
 
 // floor(|value| * 10^q) for a finite nonzero value. The caller picks q so
 // that the result is below 10^22.
-Uint128 scaledFloor(const DecodedDouble& value, int q) noexcept {
+inline Uint128 scaledFloor(const DecodedDouble& value, int q) noexcept {
   const std::uint64_t m = value.significand;
   if (q >= 0 && q <= MAX_POW5_EXPONENT) {
     // m * 5^q * 2^shift with m * 5^q below 2^117; a result below 2^74
@@ -220,6 +220,14 @@ DecimalExpansion expandDecimal(const DecodedDouble& value, int wanted) noexcept 
   const int n = std::min(wanted, MAX_SIGNIFICANT_DIGITS);
   int s = estimateDecimalExponent(value);
   Uint128 t = scaledFloor(value, n - s);  // n+1 digits, or n+2 when s is one more
+  if ((t >> 64) == 0 && n + 1 < static_cast<int>(POW10.size())) {  // all in 64 bits
+    auto narrow = static_cast<std::uint64_t>(t);
+    if (narrow >= POW10[static_cast<std::size_t>(n + 1)]) {
+      narrow /= 10;
+      ++s;
+    }
+    return roundExpansion(narrow, n, s, value.negative);
+  }
   if (t >= POW10_WIDE[n + 1]) {
     t /= 10;
     ++s;
@@ -249,6 +257,14 @@ DecimalExpansion expandToPlaces(const DecodedDouble& value, int places) noexcept
   if (rounded == 0) return zeroExpansion();
   DecimalExpansion expansion;
   expansion.negative = value.negative;
+  if ((rounded >> 64) == 0) {  // at most 20 digits
+    const auto narrow = static_cast<std::uint64_t>(rounded);
+    const int count = countDigits(narrow);
+    expansion.exponent = count - 1 - places;
+    expansion.digitCount = count;
+    writeDigits(expansion.digits + count, narrow, count);
+    return expansion;
+  }
   const int count = countDigitsWide(rounded);
   expansion.exponent = count - 1 - places;
   if (count > MAX_SIGNIFICANT_DIGITS) {  // rounded up to 10^20

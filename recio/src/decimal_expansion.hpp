@@ -61,9 +61,10 @@ inline constexpr int MAX_SIGNIFICANT_DIGITS = 20;
 // The magnitude is D1.D2...Dn times 10 to the power exponent.
 struct DecimalExpansion {
   bool negative = false;
-  int digitCount = 1;                     // n, 1..20
-  char digits[MAX_SIGNIFICANT_DIGITS]{};  // '0'..'9', D1 not '0' unless the value is zero
-  int exponent = 0;                       // s
+  int digitCount = 1;  // n, 1..20
+  // '0'..'9', only [0, n) meaningful; D1 not '0' unless the value is zero
+  char digits[MAX_SIGNIFICANT_DIGITS];
+  int exponent = 0;  // s
   bool isZero() const noexcept { return digits[0] == '0'; }
 };
 
@@ -91,10 +92,20 @@ inline constexpr char DIGIT_PAIRS[] =
 // The last `count` decimal digits of value, leading zeros included, written
 // to end just before `end`.
 inline void writeDigits(char* end, std::uint64_t value, int count) noexcept {
-  for (; count >= 2; count -= 2) {
+  // Four digits for each step of the dependent division, two pairs from them.
+  for (; count >= 4; count -= 4) {
+    const std::uint64_t rest = value / 10000;
+    const auto four = static_cast<std::uint32_t>(value - rest * 10000);
+    end -= 4;
+    std::memcpy(end, &DIGIT_PAIRS[2 * (four / 100)], 2);
+    std::memcpy(end + 2, &DIGIT_PAIRS[2 * (four % 100)], 2);
+    value = rest;
+  }
+  if (count >= 2) {
     end -= 2;
     std::memcpy(end, &DIGIT_PAIRS[2 * (value % 100)], 2);
     value /= 100;
+    count -= 2;
   }
   if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
 }

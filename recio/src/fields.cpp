@@ -153,7 +153,7 @@ void renderExponentField(char* out, double value, unsigned w, unsigned d) {
   *at++ = '.';
   const auto digitCount = static_cast<std::size_t>(expansion.digitCount);
   std::memcpy(at, expansion.digits, digitCount);
-  std::memset(at + digitCount, '0', d - digitCount);
+  if (d > digitCount) std::memset(at + digitCount, '0', d - digitCount);
   at += d;
   if (letterForm) {
     *at++ = 'D';
