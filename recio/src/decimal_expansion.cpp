@@ -84,7 +84,9 @@ static_assert(digitCountEstimateHolds());
 // ---------------------------------------------------------------------------
 // The scaled integer.
 
-// floor(m * 2^e * 10^q) by exact big integers: rare, kept out of line.
+}  // namespace
+
+// Rare, kept out of line.
 [[gnu::noinline, gnu::cold]] Uint128 scaledFloorExact(const DecodedDouble& value, int q) noexcept {
   BigInteger numerator = bigFromSmall(value.significand);
   if (q >= 0) {  // m * 5^q * 2^(e+q)
@@ -108,15 +110,16 @@ static_assert(digitCountEstimateHolds());
   return divideToWide(numerator, denominator);
 }
 
+namespace {
+
 // The low 128 bits of floor((top * 2^64 + bottom) / 2^shift), 0 < shift < 192.
 Uint128 shiftRight192(Uint128 top, std::uint64_t bottom, int shift) noexcept {
   if (shift >= 64) return top >> (shift - 64);
   return (top << (64 - shift)) | (bottom >> shift);
 }
 
-// floor(|value| * 10^q) for a finite nonzero value. The caller picks q so
-// that the result is below 10^22.
-inline Uint128 scaledFloor(const DecodedDouble& value, int q) noexcept {
+// scaledFloor, inlined into the expansions.
+inline Uint128 scaledFloorInline(const DecodedDouble& value, int q) noexcept {
   const std::uint64_t m = value.significand;
   if (q >= 0 && q <= MAX_POW5_EXPONENT) {
     // m * 5^q * 2^shift with m * 5^q below 2^117; a result below 2^74
@@ -210,6 +213,10 @@ DecimalExpansion roundExpansion(UInt t, int n, int s, bool negative) noexcept {
 
 }  // namespace
 
+Uint128 scaledFloor(const DecodedDouble& value, int q) noexcept {
+  return scaledFloorInline(value, q);
+}
+
 int countDigits(std::uint64_t value) noexcept {
   const int estimate = digitCountEstimate(std::bit_width(value));
   return estimate + (value >= POW10[estimate] ? 1 : 0);
@@ -219,7 +226,7 @@ DecimalExpansion expandDecimal(const DecodedDouble& value, int wanted) noexcept 
   if (value.kind != ValueKind::FINITE || wanted < 0) return zeroExpansion();
   const int n = std::min(wanted, MAX_SIGNIFICANT_DIGITS);
   int s = estimateDecimalExponent(value);
-  Uint128 t = scaledFloor(value, n - s);  // n+1 digits, or n+2 when s is one more
+  Uint128 t = scaledFloorInline(value, n - s);  // n+1 digits, or n+2 when s is one more
   if ((t >> 64) == 0 && n + 1 < static_cast<int>(POW10.size())) {  // all in 64 bits
     auto narrow = static_cast<std::uint64_t>(t);
     if (narrow >= POW10[static_cast<std::size_t>(n + 1)]) {
@@ -247,7 +254,7 @@ DecimalExpansion expandToPlaces(const DecodedDouble& value, int places) noexcept
     return expandDecimal(value, MAX_SIGNIFICANT_DIGITS);
   }
   // n <= 20: the digits down to the place after the last one kept.
-  const Uint128 truncated = scaledFloor(value, places + 1);
+  const Uint128 truncated = scaledFloorInline(value, places + 1);
   Uint128 rounded;
   if ((truncated >> 64) == 0) {
     rounded = roundOffLastDigit(static_cast<std::uint64_t>(truncated));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "power_tables.hpp"
+#include "wide_integer.hpp"
 
 namespace recio::detail {
 
@@ -80,6 +81,13 @@ DecimalExpansion expandDecimal(double value, int wanted) noexcept;
 // that estimateDecimalExponent(value) + places + 2 >= 0 (else it rounds to
 // zero). Zero when the rounding gives zero.
 DecimalExpansion expandToPlaces(const DecodedDouble& value, int places) noexcept;
+
+// The scaled integer behind both: floor(|value| * 10^q) for a finite nonzero
+// value, where the caller picks q so that it is below 10^22. scaledFloor
+// takes the fast ways and falls back to scaledFloorExact, the big-integer
+// way, in the rare cases they cannot decide.
+Uint128 scaledFloor(const DecodedDouble& value, int q) noexcept;
+Uint128 scaledFloorExact(const DecodedDouble& value, int q) noexcept;
 
 // ---------------------------------------------------------------------------
 // Digit writing.
