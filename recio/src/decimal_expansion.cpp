@@ -176,6 +176,8 @@ UInt roundOffLastDigit(UInt value) noexcept {
   return value / 10 + (value % 10 >= 5 ? 1 : 0);
 }
 
+// An expansion of zero, not negative, that the steps below fill in: the
+// expansions are made in place in the object returned.
 DecimalExpansion zeroExpansion() noexcept {
   DecimalExpansion zero;
   zero.digits[0] = '0';
@@ -183,23 +185,22 @@ DecimalExpansion zeroExpansion() noexcept {
 }
 
 // Rounds t = D1 D2 ... D(n+1) (truncated digits of a value whose decimal
-// exponent is s) to n digits. With 64-bit t, n is at most 19.
+// exponent is s) to n digits into a zero expansion. With 64-bit t, n is at
+// most 19.
 template <typename UInt>
-DecimalExpansion roundExpansion(UInt t, int n, int s, bool negative) noexcept {
+void roundExpansion(DecimalExpansion& expansion, UInt t, int n, int s, bool negative) noexcept {
   if (n == 0) {
-    if (t < 5) return zeroExpansion();
-    DecimalExpansion one;
-    one.negative = negative;
-    one.digits[0] = '1';
-    one.exponent = s + 1;
-    return one;
+    if (t < 5) return;
+    expansion.negative = negative;
+    expansion.digits[0] = '1';
+    expansion.exponent = s + 1;
+    return;
   }
   UInt rounded = roundOffLastDigit(t);
   if (rounded == static_cast<UInt>(POW10_WIDE[n])) {  // carry out of D1
     rounded = static_cast<UInt>(POW10_WIDE[n - 1]);
     ++s;
   }
-  DecimalExpansion expansion;
   expansion.negative = negative;
   expansion.digitCount = n;
   expansion.exponent = s;
@@ -208,7 +209,6 @@ DecimalExpansion roundExpansion(UInt t, int n, int s, bool negative) noexcept {
   } else {
     writeDigitsWide(expansion.digits + n, rounded, n);
   }
-  return expansion;
 }
 
 }  // namespace
@@ -223,7 +223,8 @@ int countDigits(std::uint64_t value) noexcept {
 }
 
 DecimalExpansion expandDecimal(const DecodedDouble& value, int wanted) noexcept {
-  if (value.kind != ValueKind::FINITE || wanted < 0) return zeroExpansion();
+  DecimalExpansion expansion = zeroExpansion();
+  if (value.kind != ValueKind::FINITE || wanted < 0) return expansion;
   const int n = std::min(wanted, MAX_SIGNIFICANT_DIGITS);
   int s = estimateDecimalExponent(value);
   Uint128 t = scaledFloorInline(value, n - s);  // n+1 digits, or n+2 when s is one more
@@ -233,14 +234,19 @@ DecimalExpansion expandDecimal(const DecodedDouble& value, int wanted) noexcept 
       narrow /= 10;
       ++s;
     }
-    return roundExpansion(narrow, n, s, value.negative);
+    roundExpansion(expansion, narrow, n, s, value.negative);
+    return expansion;
   }
   if (t >= POW10_WIDE[n + 1]) {
     t /= 10;
     ++s;
   }
-  if ((t >> 64) == 0) return roundExpansion(static_cast<std::uint64_t>(t), n, s, value.negative);
-  return roundExpansion(t, n, s, value.negative);
+  if ((t >> 64) == 0) {
+    roundExpansion(expansion, static_cast<std::uint64_t>(t), n, s, value.negative);
+  } else {
+    roundExpansion(expansion, t, n, s, value.negative);
+  }
+  return expansion;
 }
 
 DecimalExpansion expandDecimal(double value, int wanted) noexcept {
@@ -248,10 +254,12 @@ DecimalExpansion expandDecimal(double value, int wanted) noexcept {
 }
 
 DecimalExpansion expandToPlaces(const DecodedDouble& value, int places) noexcept {
+  DecimalExpansion expansion = zeroExpansion();
   // The value is below 10^(s+1): n = places + s + 1 significant digits,
   // where the decimal exponent s is the estimate or one more.
   if (places + estimateDecimalExponent(value) + 1 >= MAX_SIGNIFICANT_DIGITS) {
-    return expandDecimal(value, MAX_SIGNIFICANT_DIGITS);
+    expansion = expandDecimal(value, MAX_SIGNIFICANT_DIGITS);
+    return expansion;
   }
   // n <= 20: the digits down to the place after the last one kept.
   const Uint128 truncated = scaledFloorInline(value, places + 1);
@@ -261,8 +269,7 @@ DecimalExpansion expandToPlaces(const DecodedDouble& value, int places) noexcept
   } else {
     rounded = roundOffLastDigit(truncated);
   }
-  if (rounded == 0) return zeroExpansion();
-  DecimalExpansion expansion;
+  if (rounded == 0) return expansion;
   expansion.negative = value.negative;
   if ((rounded >> 64) == 0) {  // at most 20 digits
     const auto narrow = static_cast<std::uint64_t>(rounded);
@@ -275,7 +282,6 @@ DecimalExpansion expandToPlaces(const DecodedDouble& value, int places) noexcept
   const int count = countDigitsWide(rounded);
   expansion.exponent = count - 1 - places;
   if (count > MAX_SIGNIFICANT_DIGITS) {  // rounded up to 10^20
-    expansion.digitCount = 1;
     expansion.digits[0] = '1';
     return expansion;
   }
