@@ -79,13 +79,20 @@ void writeFixedText(char* out, unsigned w, unsigned d, bool negative, const char
     if (count > 0) std::memcpy(at + leadingZeros, digits, static_cast<std::size_t>(count));
     return;
   }
+  // The digits, then zeros for the places they do not reach on either side
+  // of the point.
   const int integerDigits = std::min(count, integerLength);
+  const int fractionDigits = count - integerDigits;
   std::memcpy(at, digits, static_cast<std::size_t>(integerDigits));
-  std::memset(at + integerDigits, '0', static_cast<std::size_t>(integerLength - integerDigits));
+  if (integerDigits < integerLength) {
+    std::memset(at + integerDigits, '0', static_cast<std::size_t>(integerLength - integerDigits));
+  }
   at += integerLength;
   *at++ = '.';
-  std::memset(at, '0', static_cast<std::size_t>(places));
-  std::memcpy(at, digits + integerDigits, static_cast<std::size_t>(count - integerDigits));
+  std::memcpy(at, digits + integerDigits, static_cast<std::size_t>(fractionDigits));
+  if (fractionDigits < places) {
+    std::memset(at + fractionDigits, '0', static_cast<std::size_t>(places - fractionDigits));
+  }
 }
 
 }  // namespace
