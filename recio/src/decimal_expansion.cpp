@@ -84,6 +84,47 @@ static_assert(digitCountEstimateHolds());
 // ---------------------------------------------------------------------------
 // The scaled integer.
 
+// The shifts of scaledFloor stay in range for every scale it is asked for:
+// for each binary magnitude b = floor(log2(|value|)) of a finite double,
+// with its exponent e and significand width, and each q from -s - 1 to
+// 20 - s (s the decimal exponent estimate; an expansion asks for n - s with
+// n <= 20, a fixed field for places + 1 with -s - 2 <= places <= 18 - s):
+//   - for 0 <= q <= 27 the product m * 5^q shifted left by e + q fits 128 bits;
+//   - otherwise q lies in the table, and the product m * P (P below 2^128)
+//     is shifted right by at least the width of m, so the result fits 128
+//     bits and the shift is a valid one.
+constexpr bool scaledFloorShiftsHold() {
+  for (int b = FLOOR_LOG10_POW2_MIN; b <= FLOOR_LOG10_POW2_MAX; ++b) {
+    const bool subnormal = b < -1022;
+    const int e = subnormal ? -1074 : b - 52;
+    const int width = b - e + 1;  // bits of m
+    const int s = floorLog10Pow2(b);
+    for (int q = -s - 1; q <= MAX_SIGNIFICANT_DIGITS - s; ++q) {
+      if (q >= 0 && q <= MAX_POW5_EXPONENT) {
+        const int shift = e + q;
+        if (shift >= 0 && width + floorLog2PowerOfFive(q) + 1 + shift > 128) return false;
+        continue;
+      }
+      if (q < POWER_OF_FIVE_MIN || q > POWER_OF_FIVE_MAX) return false;
+      const int shift = 127 - floorLog2PowerOfFive(q) - e - q;
+      if (shift < width) return false;
+    }
+  }
+  return true;
+}
+static_assert(scaledFloorShiftsHold());
+
+// The decimal exponent estimate of a value in [2^b, 2^(b+1)) is s or s - 1:
+// the estimates of neighbouring binary magnitudes differ by at most one.
+constexpr bool decimalEstimateWithinOne() {
+  for (int b = FLOOR_LOG10_POW2_MIN; b < FLOOR_LOG10_POW2_MAX; ++b) {
+    const int step = floorLog10Pow2(b + 1) - floorLog10Pow2(b);
+    if (step < 0 || step > 1) return false;
+  }
+  return true;
+}
+static_assert(decimalEstimateWithinOne());
+
 }  // namespace
 
 // Rare, kept out of line.
