@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "recio/console_input.hpp"
+#include "decimal_input.hpp"
 
 namespace {
 

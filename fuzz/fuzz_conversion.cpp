@@ -16,7 +16,7 @@
 
 #include "big_natural.hpp"
 #include "check.hpp"
-#include "recio/console_input.hpp"
+#include "decimal_input.hpp"
 #include "reference_numbers.hpp"
 
 namespace {

@@ -1,11 +1,13 @@
 // The Iw.m, Fw.d and Dw.d renderers and the decimal expansion over arbitrary
 // values, widths 0..255 and digit counts 0..255: exactly w characters
 // written and nothing around them, the text right-justified or all
-// asterisks, and the same characters as the exact reference.
+// asterisks, and the same characters as the exact reference; the scaled
+// integer behind an expansion the same by its fast ways and by big integers.
 //
 // Input: a control byte (bits 0-1: integer, fixed, exponent field or the
 // expansion; bits 2-3: how the value is made), w, then d (or m, or the
 // wanted digit count as a signed byte), then the value's bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "check.hpp"
+#include "decimal_expansion.hpp"
 #include "recio/fields.hpp"
 #include "reference_numbers.hpp"
 
@@ -82,11 +85,11 @@ void checkField(char letter, Render render, unsigned w, unsigned d, const std::s
 }
 
 void checkExpansion(double value, int wanted) {
-  const recio::DecimalExpansion actual = recio::expandDecimal(value, wanted);
+  const recio::detail::DecimalExpansion actual = recio::detail::expandDecimal(value, wanted);
   fuzz::RoundedDecimal expected;  // zero, also for an infinity or a NaN
   if (std::isfinite(value)) expected = fuzz::roundedExpansion(fuzz::exactDecimalOf(value), wanted);
   std::string digits;
-  if (actual.digitCount >= 1 && actual.digitCount <= recio::MAX_SIGNIFICANT_DIGITS) {
+  if (actual.digitCount >= 1 && actual.digitCount <= recio::detail::MAX_SIGNIFICANT_DIGITS) {
     digits.assign(actual.digits, static_cast<std::size_t>(actual.digitCount));
   }
   auto report = [&] {
@@ -106,6 +109,19 @@ void checkExpansion(double value, int wanted) {
   expect(actual.negative == expected.negative && digits == expectedDigits &&
              actual.exponent == expected.exponent,
          report);
+
+  // The fast ways to the scaled integer behind it agree with the big
+  // integers, which they fall back to only in rare cases.
+  const recio::detail::DecodedDouble decoded = recio::detail::decodeDouble(value);
+  if (decoded.kind == recio::detail::ValueKind::FINITE && wanted >= 0) {
+    const int n = std::min(wanted, recio::detail::MAX_SIGNIFICANT_DIGITS);
+    const int q = n - recio::detail::estimateDecimalExponent(decoded);
+    expect(recio::detail::scaledFloor(decoded, q) == recio::detail::scaledFloorExact(decoded, q),
+           [&] {
+             return "scaled integer of " + fuzz::hexBits(value) + " at 10^" + std::to_string(q) +
+                    ": the fast way and the big integers differ";
+           });
+  }
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ RoundedDecimal roundedExpansion(const ExactDecimal& exact, int wanted) {
     while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
       kept[static_cast<std::size_t>(i--)] = '0';
     if (i < 0) {
-      kept = "1" + std::string(static_cast<std::size_t>(n - 1), '0');
+      kept.assign(static_cast<std::size_t>(n), '0');  // all nines: 10...0
+      kept[0] = '1';
       ++rounded.exponent;
     } else {
       ++kept[static_cast<std::size_t>(i)];

@@ -1,6 +1,8 @@
 // Number token conversion: the integer and real forms, the exact rounding
-// of reals, and the power-of-five table, checked against big-integer
-// arithmetic of this file's own.
+// of reals, and the power-of-five table, checked against the exact
+// reference that the fuzz targets use too.
+#include "decimal_input.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,188 +15,52 @@
 #include <string>
 #include <vector>
 
-#include "recio/console_input.hpp"
+#include "big_natural.hpp"
+#include "power_tables.hpp"
+#include "reference_numbers.hpp"
 
 namespace {
 
 using recio::detail::ConversionError;
 
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
 // ---------------------------------------------------------------------------
-// A plain arbitrary-size non-negative integer, 32-bit limbs, least first.
+// The exact reference shared with the fuzz targets (fuzz/reference_numbers).
 
-struct Big {
-  std::vector<std::uint32_t> limbs;
-
-  static Big of128(std::uint64_t high, std::uint64_t low) {
-    Big big;
-    big.limbs = {static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(low >> 32),
-                 static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(high >> 32)};
-    big.trim();
-    return big;
-  }
-
-  static Big ofDigits(const std::string& digits) {
-    Big big;
-    for (char c : digits) big.multiply(10).add(static_cast<std::uint32_t>(c - '0'));
-    return big;
-  }
-
-  static Big of(std::uint64_t value) {
-    Big big;
-    while (value != 0) {
-      big.limbs.push_back(static_cast<std::uint32_t>(value));
-      value >>= 32;
-    }
-    return big;
-  }
-
-  void trim() {
-    while (!limbs.empty() && limbs.back() == 0) limbs.pop_back();
-  }
-
-  Big& multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (auto& limb : limbs) {
-      std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) limbs.push_back(static_cast<std::uint32_t>(carry));
-    trim();
-    return *this;
-  }
-
-  Big& add(std::uint32_t value) {
-    std::uint64_t carry = value;
-    for (std::size_t i = 0; carry != 0; ++i) {
-      if (i == limbs.size()) limbs.push_back(0);
-      std::uint64_t sum = std::uint64_t{limbs[i]} + carry;
-      limbs[i] = static_cast<std::uint32_t>(sum);
-      carry = sum >> 32;
-    }
-    return *this;
-  }
-
-  Big& multiplyByPower(std::uint32_t base, long exponent) {
-    while (exponent > 0) {
-      std::uint32_t chunk = 1;
-      for (; exponent > 0 && std::uint64_t{chunk} * base <= UINT32_MAX; --exponent) chunk *= base;
-      multiply(chunk);
-    }
-    return *this;
-  }
-
-  Big& shiftLeft(long bits) {
-    if (limbs.empty()) return *this;
-    limbs.insert(limbs.begin(), static_cast<std::size_t>(bits / 32), 0);
-    return multiply(1u << (bits % 32));
-  }
-
-  // Divides by divisor, returns the remainder.
-  std::uint32_t divide(std::uint32_t divisor) {
-    std::uint64_t remainder = 0;
-    for (std::size_t i = limbs.size(); i-- > 0;) {
-      std::uint64_t part = (remainder << 32) | limbs[i];
-      limbs[i] = static_cast<std::uint32_t>(part / divisor);
-      remainder = part % divisor;
-    }
-    trim();
-    return static_cast<std::uint32_t>(remainder);
-  }
-
-  std::string decimal() const {
-    Big copy = *this;
-    std::string digits;
-    while (!copy.limbs.empty()) digits.insert(0, 1, static_cast<char>('0' + copy.divide(10)));
-    return digits.empty() ? "0" : digits;
-  }
-};
-
-int compare(const Big& a, const Big& b) {
-  if (a.limbs.size() != b.limbs.size()) return a.limbs.size() < b.limbs.size() ? -1 : 1;
-  for (std::size_t i = a.limbs.size(); i-- > 0;) {
-    if (a.limbs[i] != b.limbs[i]) return a.limbs[i] < b.limbs[i] ? -1 : 1;
-  }
-  return 0;
-}
-
-// Compares n * 10^e with k * 2^b, all exact.
-int compareDecimalWithBinary(const Big& n, long e, std::uint64_t k, long b) {
-  Big left = n;
-  Big right = Big::of(k);
-  if (e >= 0) {
-    left.multiplyByPower(5, e);
-  } else {
-    right.multiplyByPower(5, -e);
-  }
-  long twos = b - e;  // 2^e moved to the right side
-  if (twos >= 0) {
-    right.shiftLeft(twos);
-  } else {
-    left.shiftLeft(-twos);
-  }
-  return compare(left, right);
-}
-
-// The decimal value of a token as this file's reference understands it:
-// the first 19 significant digits, the rest as zeros.
+// The decimal value of a token: the first 19 significant digits, the rest
+// as zeros.
 struct ReferenceDecimal {
-  Big digits;     // the significant digits kept
-  long exponent;  // value = digits * 10^exponent
-  bool zero;
+  std::uint64_t digits;  // the significant digits kept
+  long exponent;         // value = digits * 10^exponent
 };
 
 ReferenceDecimal referenceOf(const std::string& significand, long pointExponent) {
-  // significand: digits without leading zeros handled here; value =
-  // significand * 10^pointExponent.
+  // significand: digits, leading zeros allowed; value = significand * 10^pointExponent.
   std::size_t start = significand.find_first_not_of('0');
-  if (start == std::string::npos) return {Big{}, 0, true};
+  if (start == std::string::npos) return {0, 0};
   std::string kept = significand.substr(start);
   long dropped = 0;
   if (kept.size() > 19) {
     dropped = static_cast<long>(kept.size() - 19);
     kept.resize(19);
   }
-  return {Big::ofDigits(kept), pointExponent + dropped, false};
+  return {std::stoull(kept), pointExponent + dropped};
 }
 
-// Checks that value is the decimal rounded to 53 bits with ties to even,
-// or that the rounding lies outside the normal double range when the
-// conversion reported it so.
+// Checks the conversion against the decimal rounded to 53 bits with ties
+// to even, out of range above the largest double or below 2^-1022.
 void expectCorrectlyRounded(const std::string& token, const ReferenceDecimal& reference,
                             bool negative, ConversionError error, double value) {
   SCOPED_TRACE(token);
-  if (reference.zero) {
-    ASSERT_EQ(error, ConversionError::none);
-    EXPECT_EQ(value, 0.0);
-    EXPECT_EQ(std::signbit(value), negative);
-    return;
-  }
-  constexpr std::uint64_t MAX_MID = (std::uint64_t{1} << 54) - 1;
-  if (error == ConversionError::outOfRange) {
-    // Out of range: at or above the midpoint of DBL_MAX and 2^1024, or
-    // strictly below the midpoint of 2^-1022 and its 53-bit predecessor.
-    bool above = compareDecimalWithBinary(reference.digits, reference.exponent, MAX_MID, 970) >= 0;
-    bool below = compareDecimalWithBinary(reference.digits, reference.exponent, MAX_MID, -1076) < 0;
-    EXPECT_TRUE(above || below);
+  const fuzz::RealTokenResult expected =
+      fuzz::referenceRoundDecimal(negative, reference.digits, reference.exponent);
+  if (expected.verdict == fuzz::TokenVerdict::outOfRange) {
+    EXPECT_EQ(error, ConversionError::outOfRange);
     return;
   }
   ASSERT_EQ(error, ConversionError::none);
-  EXPECT_EQ(std::signbit(value), negative);
-  double magnitude = std::fabs(value);
-  ASSERT_TRUE(std::isnormal(magnitude));
-  int binaryExponent;
-  double fraction = std::frexp(magnitude, &binaryExponent);  // magnitude = fraction * 2^exp
-  auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  long b = binaryExponent - 53;  // magnitude = m * 2^b
-  bool even = (m & 1) == 0;
-  int upper = compareDecimalWithBinary(reference.digits, reference.exponent, 2 * m + 1, b - 1);
-  EXPECT_TRUE(upper < 0 || (upper == 0 && even));
-  int lower =
-      m == (std::uint64_t{1} << 52)
-          ? compareDecimalWithBinary(reference.digits, reference.exponent, 4 * m - 1, b - 2)
-          : compareDecimalWithBinary(reference.digits, reference.exponent, 2 * m - 1, b - 1);
-  EXPECT_TRUE(lower > 0 || (lower == 0 && even));
+  EXPECT_EQ(bitsOf(value), bitsOf(expected.value));
 }
 
 // ---------------------------------------------------------------------------
@@ -248,8 +114,6 @@ struct RealCase {
   ConversionError error;
   double value;
 };
-
-std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 void checkRealCases(const std::vector<RealCase>& cases) {
   for (const auto& c : cases) {
@@ -455,15 +319,15 @@ TEST(ConvertReal, AgreesWithExactReferenceNearMidpoints) {
     long b = random() % 2 == 0 ? static_cast<long>(random() % 2046) - 1074
                                : static_cast<long>(random() % 8) - 4;
     // The midpoint (2m + 1) * 2^(b - 1) as exact decimal digits * 10^e.
-    Big midpoint = Big::of(2 * m + 1);
+    fuzz::BigNatural midpoint = fuzz::bigFromUnsigned(2 * m + 1);
     long e = 0;
     if (b - 1 >= 0) {
-      midpoint.shiftLeft(b - 1);
+      fuzz::shiftLeft(midpoint, static_cast<int>(b - 1));
     } else {
-      midpoint.multiplyByPower(5, 1 - b);
+      fuzz::multiplyByPower(midpoint, 5, 1 - b);
       e = b - 1;
     }
-    std::string exact = midpoint.decimal();
+    std::string exact = fuzz::decimalText(midpoint);
     std::string kept = exact.substr(0, std::min<std::size_t>(exact.size(), 19));
     long keptExponent = e + static_cast<long>(exact.size() - kept.size());
 
@@ -495,31 +359,51 @@ TEST(ConvertReal, AgreesWithExactReferenceNearMidpoints) {
 // The truncated powers of five: each entry t must satisfy
 // t <= 5^q * 2^(127 - floor(log2(5^q))) < t + 1, with 2^127 <= t < 2^128.
 
+// high * 2^64 + low as a big natural.
+fuzz::BigNatural bigOf128(std::uint64_t high, std::uint64_t low) {
+  fuzz::BigNatural big = fuzz::bigFromUnsigned(high);
+  fuzz::shiftLeft(big, 32);
+  fuzz::addSmall(big, static_cast<std::uint32_t>(low >> 32));
+  fuzz::shiftLeft(big, 32);
+  fuzz::addSmall(big, static_cast<std::uint32_t>(low));
+  return big;
+}
+
 TEST(PowerOfFiveTable, MatchesExactPowers) {
+  using fuzz::compare;
+  using fuzz::multiplyByPower;
+  using fuzz::shiftLeft;
   for (int q = recio::detail::POWER_OF_FIVE_MIN; q <= recio::detail::POWER_OF_FIVE_MAX; ++q) {
     SCOPED_TRACE(q);
     recio::detail::PowerOfFive entry = recio::detail::truncatedPowerOfFive(q);
     ASSERT_NE(entry.high >> 63, 0u);
-    Big t = Big::of128(entry.high, entry.low);
-    Big tPlusOne = t;
-    tPlusOne.add(1);
-    long scale = 127 - recio::detail::floorLog2PowerOfFive(q);
-    Big power = Big::of(1);
+    fuzz::BigNatural t = bigOf128(entry.high, entry.low);
+    fuzz::BigNatural tPlusOne = t;
+    fuzz::addSmall(tPlusOne, 1);
+    int scale = 127 - recio::detail::floorLog2PowerOfFive(q);
+    fuzz::BigNatural power = fuzz::bigFromUnsigned(1);
     if (q >= 0) {
-      // t * 2^-scale <= 5^q < (t + 1) * 2^-scale
-      power.multiplyByPower(5, q);
+      // t * 2^-scale <= 5^q < (t + 1) * 2^-scale, equal up to 5^55
+      multiplyByPower(power, 5, q);
       if (scale >= 0) {
-        power.shiftLeft(scale);
+        shiftLeft(power, scale);
         EXPECT_EQ(compare(t, power), 0);
       } else {
-        EXPECT_LE(compare(Big(t).shiftLeft(-scale), power), 0);
-        EXPECT_GT(compare(Big(tPlusOne).shiftLeft(-scale), power), 0);
+        shiftLeft(t, -scale);
+        shiftLeft(tPlusOne, -scale);
+        EXPECT_LE(compare(t, power), 0);
+        EXPECT_GT(compare(tPlusOne, power), 0);
+        if (q <= recio::detail::EXACT_POWER_OF_FIVE_MAX) {
+          EXPECT_EQ(compare(t, power), 0);
+        }
       }
     } else {
       // t * 5^-q <= 2^scale < (t + 1) * 5^-q
-      power.shiftLeft(scale);
-      EXPECT_LE(compare(Big(t).multiplyByPower(5, -q), power), 0);
-      EXPECT_GT(compare(Big(tPlusOne).multiplyByPower(5, -q), power), 0);
+      shiftLeft(power, scale);
+      multiplyByPower(t, 5, -q);
+      multiplyByPower(tPlusOne, 5, -q);
+      EXPECT_LE(compare(t, power), 0);
+      EXPECT_GT(compare(tPlusOne, power), 0);
     }
   }
 }

@@ -16,13 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "decimal_expansion.hpp"
+#include "reference_numbers.hpp"
+
 namespace {
 
-using recio::DecimalExpansion;
-using recio::expandDecimal;
 using recio::renderExponentField;
 using recio::renderFixedField;
 using recio::renderIntegerField;
+using recio::detail::DecimalExpansion;
+using recio::detail::expandDecimal;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 const double NEGATIVE_NAN = std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0);
@@ -256,255 +259,22 @@ TEST(DecimalExpansion, RoundsToTheWantedDigits) {
 }
 
 // ---------------------------------------------------------------------------
-// The long division of the big integers behind extreme magnitudes. Its rare
-// steps (a digit estimate two too large, the add-back) need chosen limbs;
-// each quotient is checked by multiplying back: q * v <= u < (q + 1) * v.
+// The exact reference shared with the fuzz targets (fuzz/reference_numbers).
 
-using Limbs = std::vector<std::uint64_t>;  // least significant first
+using fuzz::ExactDecimal;
+using fuzz::exactDecimalOf;
+using fuzz::referenceExponentField;
+using fuzz::referenceFixedField;
+using fuzz::RoundedDecimal;
+using fuzz::roundedExpansion;
 
-// Schoolbook product in 32-bit halves.
-std::vector<std::uint32_t> halves(const Limbs& limbs) {
-  std::vector<std::uint32_t> result;
-  for (const std::uint64_t limb : limbs) {
-    result.push_back(static_cast<std::uint32_t>(limb));
-    result.push_back(static_cast<std::uint32_t>(limb >> 32));
-  }
-  return result;
-}
-
-std::vector<std::uint32_t> multiply(const std::vector<std::uint32_t>& a,
-                                    const std::vector<std::uint32_t>& b) {
-  std::vector<std::uint32_t> product(a.size() + b.size() + 1, 0);
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    std::uint64_t carry = 0;
-    for (std::size_t j = 0; j < b.size(); ++j) {
-      const std::uint64_t sum = std::uint64_t{a[i]} * b[j] + product[i + j] + carry;
-      product[i + j] = static_cast<std::uint32_t>(sum);
-      carry = sum >> 32;
-    }
-    for (std::size_t k = i + b.size(); carry != 0; ++k) {
-      const std::uint64_t sum = std::uint64_t{product[k]} + carry;
-      product[k] = static_cast<std::uint32_t>(sum);
-      carry = sum >> 32;
-    }
-  }
-  return product;
-}
-
-// a < b for numbers of any length (leading zero halves allowed).
-bool lessThan(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-  for (std::size_t i = std::max(a.size(), b.size()); i-- > 0;) {
-    const std::uint32_t x = i < a.size() ? a[i] : 0;
-    const std::uint32_t y = i < b.size() ? b[i] : 0;
-    if (x != y) return x < y;
-  }
-  return false;
-}
-
-void expectQuotient(const Limbs& numerator, const Limbs& denominator) {
-  const recio::detail::WideQuotient q =
-      recio::detail::divideWide(numerator.data(), static_cast<int>(numerator.size()),
-                                denominator.data(), static_cast<int>(denominator.size()));
-  Limbs next = {q.low + 1, q.high + (q.low + 1 == 0 ? 1 : 0), q.low == ~0ull && q.high == ~0ull};
-  const auto u = halves(numerator);
-  const auto v = halves(denominator);
-  std::string where = "numerator";
-  for (const std::uint64_t limb : numerator) where += " " + std::to_string(limb);
-  where += ", denominator";
-  for (const std::uint64_t limb : denominator) where += " " + std::to_string(limb);
-  EXPECT_FALSE(lessThan(u, multiply(halves({q.low, q.high}), v)))
-      << "quotient too large: " << where;
-  EXPECT_TRUE(lessThan(u, multiply(halves(next), v))) << "quotient too small: " << where;
-}
-
-TEST(WideDivision, QuotientsMultiplyBack) {
-  constexpr std::uint64_t TOP = std::uint64_t{1} << 63;
-  constexpr std::uint64_t ALL = ~std::uint64_t{0};
-  // The add-back step, one-limb and two-limb divisors, and a numerator
-  // shorter than the divisor.
-  const std::pair<Limbs, Limbs> chosen[] = {
-      {{0, 0, TOP, TOP - 1}, {1, 0, TOP}},
-      {{0, 0, TOP, TOP - 1}, {1, 0, TOP, 0}},
-      {{3, 0, TOP}, {1, 0, TOP >> 2}},
-      {{0, ALL - 1, TOP}, {ALL, TOP}},
-      {{ALL, ALL, ALL - 1}, {ALL, ALL}},
-      {{12345, 678}, {10}},
-      {{ALL, ALL}, {3}},
-      {{5}, {1, 1}},
-      {{}, {7}},
-  };
-  for (const auto& [numerator, denominator] : chosen) expectQuotient(numerator, denominator);
-
-  // Limbs drawn from values that stress the digit estimate.
-  std::mt19937_64 random(44);
-  const std::uint64_t edges[] = {0, 1, 2, TOP - 1, TOP, TOP + 1, ALL - 1, ALL};
-  auto limb = [&] { return random() % 3 == 0 ? random() : edges[random() % std::size(edges)]; };
-  for (int i = 0; i < 20000; ++i) {
-    const auto denominatorSize = static_cast<std::size_t>(1 + random() % 17);
-    Limbs denominator(denominatorSize);
-    for (auto& value : denominator) value = limb();
-    if (denominator.back() == 0) denominator.back() = 1 + random() % 3;
-    Limbs numerator(denominatorSize + random() % 2);  // the quotient stays below 2^128
-    for (auto& value : numerator) value = limb();
-    expectQuotient(numerator, denominator);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// An independent reference: the exact decimal expansion by schoolbook
-// arithmetic on a vector of decimal digits, and the field rules applied to
-// strings.
-
-struct ExactDecimal {
-  bool negative = false;
-  bool zero = true;
-  std::string digits = "0";  // every significant digit, D1 first, no trailing zeros
-  int exponent = 0;          // the magnitude is D1.D2D3... * 10^exponent
-};
-
-// digits (least significant first) *= factor
-void multiplyDigits(std::vector<int>& digits, std::uint64_t factor) {
-  std::uint64_t carry = 0;
-  for (int& digit : digits) {
-    const std::uint64_t product = static_cast<std::uint64_t>(digit) * factor + carry;
-    digit = static_cast<int>(product % 10);
-    carry = product / 10;
-  }
-  for (; carry != 0; carry /= 10) digits.push_back(static_cast<int>(carry % 10));
-}
-
-ExactDecimal exactDecimal(double value) {
-  ExactDecimal exact;
-  exact.negative = std::signbit(value);
-  if (value == 0) return exact;
-  exact.zero = false;
-  int binaryExponent = 0;
-  const double fraction = std::frexp(std::fabs(value), &binaryExponent);  // [0.5, 1)
-  auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  int power = binaryExponent - 53;  // |value| = significand * 2^power
-
-  std::vector<int> digits;  // least significant first
-  for (; significand != 0; significand /= 10) digits.push_back(static_cast<int>(significand % 10));
-  int pointShift = 0;  // |value| = digits * 10^pointShift
-  if (power >= 0) {
-    for (; power > 0; power -= std::min(power, 30)) {
-      multiplyDigits(digits, std::uint64_t{1} << std::min(power, 30));
-    }
-  } else {
-    // Halving is multiplying by 5 and moving the point one place.
-    pointShift = power;
-    for (int halvings = -power; halvings > 0; halvings -= std::min(halvings, 13)) {
-      std::uint64_t factor = 1;
-      for (int i = 0; i < std::min(halvings, 13); ++i) factor *= 5;
-      multiplyDigits(digits, factor);
-    }
-  }
-  exact.exponent = static_cast<int>(digits.size()) - 1 + pointShift;
-  std::size_t lowest = 0;
-  while (digits[lowest] == 0) ++lowest;
-  exact.digits.clear();
-  for (std::size_t i = digits.size(); i-- > lowest;)
-    exact.digits += static_cast<char>('0' + digits[i]);
-  return exact;
-}
-
-struct Rounded {
-  bool negative = false;
-  bool zero = true;
-  std::string digits = "0";
-  int exponent = 0;
-};
-
-Rounded roundExact(const ExactDecimal& exact, int wanted) {
-  Rounded rounded;
-  if (exact.zero || wanted < 0) return rounded;
-  const int n = std::min(wanted, 20);
-  auto digit = [&](int index) {  // D(index+1), zeros after the last
-    return index < static_cast<int>(exact.digits.size()) ? exact.digits[index] : '0';
-  };
-  int exponent = exact.exponent;
-  std::string kept;
-  if (n == 0) {
-    if (digit(0) < '5') return rounded;
-    kept = "1";
-    ++exponent;
-  } else {
-    for (int i = 0; i < n; ++i) kept += digit(i);
-    if (digit(n) >= '5') {
-      int i = n - 1;
-      while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-      if (i < 0) {
-        kept = "1" + std::string(n - 1, '0');
-        ++exponent;
-      } else {
-        ++kept[i];
-      }
-    }
-  }
-  rounded.negative = exact.negative;
-  rounded.zero = false;
-  rounded.digits = kept;
-  rounded.exponent = exponent;
-  return rounded;
-}
-
-// Right-justifies text in w places; w asterisks when it does not fit, after
-// dropping the "0" at dropAt if that is enough.
-std::string fitText(std::string text, unsigned w, std::size_t dropAt) {
-  if (text.size() > w && dropAt < text.size() && text[dropAt] == '0') text.erase(dropAt, 1);
-  if (text.size() > w) return std::string(w, '*');
-  return std::string(w - text.size(), ' ') + text;
-}
-
-std::string nonFiniteText(double value) {
-  return std::string(std::signbit(value) ? "-" : "") + (std::isnan(value) ? "nan" : "inf");
-}
-
-// The unfitted text of Fw.d for a finite value, and where its leading "0"
-// (if any) stands.
-std::string referenceFixedText(const ExactDecimal& exact, unsigned d, std::size_t& zeroAt) {
-  const int places = static_cast<int>(d);
-  const Rounded r = roundExact(exact, places + exact.exponent + 1);
-  std::string body;
-  if (r.zero) {
-    body = "0." + std::string(d, '0');
-  } else if (r.exponent >= 0) {
-    auto digit = [&](int i) { return i < static_cast<int>(r.digits.size()) ? r.digits[i] : '0'; };
-    for (int i = 0; i <= r.exponent; ++i) body += digit(i);
-    body += '.';
-    for (int i = r.exponent + 1; i <= r.exponent + places; ++i) body += digit(i);
-  } else {
-    body = "0." + std::string(-r.exponent - 1, '0') + r.digits;
-    body += std::string(2 + d - std::min(body.size(), std::size_t{2} + d), '0');
-  }
-  zeroAt = r.negative ? 1 : 0;
-  return (r.negative ? "-" : "") + body;
-}
-
-// exact is the expansion of value when it is finite.
-std::string referenceFixed(double value, const ExactDecimal& exact, unsigned w, unsigned d) {
-  if (!std::isfinite(value)) return fitText(nonFiniteText(value), w, std::string::npos);
-  std::size_t zeroAt = 0;
-  const std::string text = referenceFixedText(exact, d, zeroAt);
-  return fitText(text, w, zeroAt);
-}
-
-std::string referenceExponent(double value, const ExactDecimal& exact, unsigned w, unsigned d) {
-  if (d == 0) return std::string(w, '*');
-  if (!std::isfinite(value)) return fitText(nonFiniteText(value), w, std::string::npos);
-  const double magnitude = std::fabs(value);
-  const bool letterForm = magnitude == 0 || (1E-100 < magnitude && magnitude < 1E+99);
-  const Rounded r = roundExact(exact, static_cast<int>(d));
-  const int printed = r.zero ? 0 : r.exponent + 1;
-  const int printedMagnitude = std::abs(printed);
-  std::string exponentPart = letterForm ? "D" : "";
-  exponentPart += printed < 0 ? '-' : '+';
-  std::string magnitudeDigits = std::to_string(printedMagnitude);
-  const std::size_t exponentDigits = letterForm ? 2 : 3;
-  if (magnitudeDigits.size() > exponentDigits) return std::string(w, '*');
-  exponentPart += std::string(exponentDigits - magnitudeDigits.size(), '0') + magnitudeDigits;
-  std::string mantissa = "0." + r.digits + std::string(d - r.digits.size(), '0');
-  return fitText((r.negative ? "-" : "") + mantissa + exponentPart, w, r.negative ? 1 : 0);
+// The length of the Fw.d text of a finite value when the field is wide
+// enough for it (more than 255 when no field is).
+long naturalFixedLength(double value, unsigned d) {
+  constexpr unsigned WIDEST = 255;
+  const std::string text = referenceFixedField(value, WIDEST, d);
+  if (text.find_first_not_of('*') == std::string::npos) return WIDEST + 1;
+  return static_cast<long>(WIDEST - text.find_first_not_of(' '));
 }
 
 // ---------------------------------------------------------------------------
@@ -589,7 +359,7 @@ std::vector<Sample> makeSamples() {
   ValueSource source(0x5EEDF1E1D5ull);
   std::vector<Sample> samples;
   auto add = [&](double value, int boundaryPlaces = -1, int boundaryDigits = -1) {
-    samples.push_back({value, exactDecimal(value), boundaryPlaces, boundaryDigits});
+    samples.push_back({value, exactDecimalOf(value), boundaryPlaces, boundaryDigits});
   };
   // The value and both its neighbours, with the boundary of the value.
   auto addWithNeighbours = [&](double value, int boundaryPlaces, int boundaryDigits) {
@@ -609,7 +379,7 @@ std::vector<Sample> makeSamples() {
   for (int i = 0; i < 1500; ++i) {
     int places = 0;
     const double tie = source.exactTie(places);
-    const int tieDigits = static_cast<int>(exactDecimal(tie).digits.size());
+    const int tieDigits = static_cast<int>(exactDecimalOf(tie).digits.size());
     addWithNeighbours(tie, places - 1, tieDigits - 1);
   }
   for (int i = 0; i < 500; ++i) {
@@ -640,7 +410,7 @@ TEST(DecimalExpansion, AgreesWithTheExactReference) {
       counts.push_back(sample.boundaryDigits - 1);
     }
     for (const int wanted : counts) {
-      const Rounded expected = roundExact(exact, wanted);
+      const RoundedDecimal expected = roundedExpansion(exact, wanted);
       const DecimalExpansion actual = expandDecimal(sample.value, wanted);
       const std::string where = "value bits " +
                                 std::to_string(std::bit_cast<std::uint64_t>(sample.value)) +
@@ -650,6 +420,26 @@ TEST(DecimalExpansion, AgreesWithTheExactReference) {
                 expected.digits)
           << where;
       ASSERT_EQ(actual.exponent, expected.exponent) << where;
+    }
+  }
+}
+
+// The fast ways to the scaled integer (the 64-bit product, the truncated
+// power of five with its interval check) against the big-integer way, which
+// they fall back to only in rare cases: at every scale an expansion or a
+// fixed field asks for.
+TEST(ScaledFloor, FastWaysAgreeWithBigIntegers) {
+  using recio::detail::Uint128;
+  for (const Sample& sample : samples()) {
+    const recio::detail::DecodedDouble decoded = recio::detail::decodeDouble(sample.value);
+    if (decoded.kind != recio::detail::ValueKind::FINITE) continue;
+    const int estimate = recio::detail::estimateDecimalExponent(decoded);
+    for (int n = 0; n <= recio::detail::MAX_SIGNIFICANT_DIGITS; ++n) {
+      const int q = n - estimate;
+      const Uint128 fast = recio::detail::scaledFloor(decoded, q);
+      const Uint128 exact = recio::detail::scaledFloorExact(decoded, q);
+      ASSERT_TRUE(fast == exact) << "value bits " << std::bit_cast<std::uint64_t>(sample.value)
+                                 << ", q " << q;
     }
   }
 }
@@ -671,14 +461,13 @@ TEST(FixedField, AgreesWithTheExactReference) {
       placeCounts.push_back(static_cast<unsigned>(sample.boundaryPlaces));
     if (source.chance(5)) placeCounts.push_back(static_cast<unsigned>(source.between(0, 255)));
     for (const unsigned d : placeCounts) {
-      std::size_t zeroAt = 0;
-      const long natural = static_cast<long>(referenceFixedText(sample.exact, d, zeroAt).size());
+      const long natural = naturalFixedLength(sample.value, d);
       const unsigned widths[] = {clampWidth(natural + source.between(-2, 3)),
                                  clampWidth(natural - 1),
                                  static_cast<unsigned>(source.between(0, 255))};
       for (const unsigned w : widths) {
         ASSERT_EQ(renderField(renderFixedField, sample.value, w, d),
-                  referenceFixed(sample.value, sample.exact, w, d))
+                  referenceFixedField(sample.value, w, d))
             << describe('F', w, d, sample.value);
       }
     }
@@ -703,7 +492,7 @@ TEST(ExponentField, AgreesWithTheExactReference) {
                                  clampWidth(natural - 1), clampWidth(natural - 2)};
       for (const unsigned w : widths) {
         ASSERT_EQ(renderField(renderExponentField, sample.value, w, d),
-                  referenceExponent(sample.value, sample.exact, w, d))
+                  referenceExponentField(sample.value, w, d))
             << describe('D', w, d, sample.value);
       }
     }

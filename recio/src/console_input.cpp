@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "decimal_input.hpp"
 #include "keyboard_interrupt.hpp"
 #include "platform.hpp"
 #include "recio/errors.hpp"
