@@ -56,6 +56,7 @@ def static_program(path):
     return b"INTERP" not in headers
 
 
+@harness.native_only("the packages are made and tried with the native build")
 class DebianPackages(Session):
     @classmethod
     def setUpClass(cls):
@@ -132,9 +133,10 @@ class DebianPackages(Session):
             self.assertIn(top + name, names)
 
 
-@unittest.skipUnless(harness.LAUNCHER, "the .zip is made by a Windows build")
 class WindowsZip(Session):
     def test_zip_holds_the_program_and_its_text_and_runs(self):
+        if not harness.WINDOWS:
+            self.skipTest("the .zip is made by a Windows build")
         out = self.path("out")
         os.mkdir(out)
         packages = make_packages(out)
