@@ -143,18 +143,19 @@ ConversionError convertInteger(const char* first, const char* last, std::int32_t
     ++p;
   }
   if (p == last) return ConversionError::badForm;
-  std::int32_t accumulated = 0;
+  // value × 10 ± digit leaves the 32-bit range exactly when its 64-bit
+  // result does: the digit moves it further the way the product went.
+  std::int64_t accumulated = 0;
   bool overflow = false;
   for (; p != last; ++p) {
     if (!isDigit(*p)) return ConversionError::badForm;  // even after an overflow
     if (overflow) continue;
-    auto digit = static_cast<std::int32_t>(digitValue(*p));
-    overflow = __builtin_mul_overflow(accumulated, 10, &accumulated) ||
-               (negative ? __builtin_sub_overflow(accumulated, digit, &accumulated)
-                         : __builtin_add_overflow(accumulated, digit, &accumulated));
+    auto digit = static_cast<std::int64_t>(digitValue(*p));
+    accumulated = accumulated * 10 + (negative ? -digit : digit);
+    overflow = accumulated < INT32_MIN || accumulated > INT32_MAX;
   }
   if (overflow) return ConversionError::outOfRange;
-  value = accumulated;
+  value = static_cast<std::int32_t>(accumulated);
   return ConversionError::none;
 }
 
