@@ -38,6 +38,11 @@ class WineConsole(harness.Terminal):
         attributes[3] |= termios.ISIG
         termios.tcsetattr(0, termios.TCSANOW, attributes)
 
+    def read_until(self, tail, timeout=30):
+        """Wine's console can take many seconds to take its first keys on a
+        loaded machine; the program's own terminal tests wait 10 s."""
+        super().read_until(tail, timeout)
+
     def shown(self):
         """The screen as text: a move of the cursor to the right as blanks,
         other control sequences and CRs left out."""
