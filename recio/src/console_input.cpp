@@ -23,8 +23,11 @@ bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The bytes that end or may end a line in a file or pipe.
-bool isLineControl(char c) noexcept { return c == LF || c == CR || c == CTRL_Z; }
+// The bytes that end or may end a line in a file or pipe. All three lie at
+// or below Ctrl-Z, so one comparison lets every printable byte through.
+bool isLineControl(char c) noexcept {
+  return static_cast<unsigned char>(c) <= CTRL_Z && (c == LF || c == CR || c == CTRL_Z);
+}
 
 bool endsNumberToken(char c) noexcept {
   return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')';
@@ -81,12 +84,13 @@ void ConsoleInput::connect() {
 }
 
 bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
-  connect();
+  if (!record_) connect();  // the record exists only once the kind is known
   nextRecord();
+  std::size_t scanned;  // the scan for a repeat count has passed the token up to here
   for (;;) {
     skipToNextItem();
     skipBlanks();
-    bool repeated = skipRepeatCount();
+    bool repeated = skipRepeatCount(scanned);
     if (repeated) refuseCutItem(scanPosition_);
     if (scanPosition_ < recordLength_) break;
     if (repeated) return false;  // "r*" ends the line: null value
@@ -99,7 +103,7 @@ bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
     raise(ErrorId::IO_11);  // a logical constant
   }
   if (isDigit(c) || c == '+' || c == '-' || c == '.') {
-    numberToken(first, last);
+    numberToken(first, last, scanned);
     return true;
   }
   switch (c) {
@@ -141,7 +145,7 @@ void ConsoleInput::readComplexConstant() {
 void ConsoleInput::convertComplexPart() {
   const char* first;
   const char* last;
-  numberToken(first, last);
+  numberToken(first, last, scanPosition_);
   double value;
   auto error = detail::convertReal(first, last, value);
   if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_38);
@@ -149,20 +153,23 @@ void ConsoleInput::convertComplexPart() {
 
 // An optional sign and digits followed by "*" form a repeat count. A read
 // fills one variable, so the count only has to be at least 1: a "*" alone,
-// a zero or a negative count raises IO-07.
-bool ConsoleInput::skipRepeatCount() {
+// a zero or a negative count raises IO-07. scanned is set to the end of the
+// sign and digits looked at (or to the new scan position after a count):
+// they cannot end a number token, so its scan may go on from there.
+bool ConsoleInput::skipRepeatCount(std::size_t& scanned) {
+  // The zero byte after the record is neither a sign, a digit nor "*".
   const char* record = record_.get();
   std::size_t p = scanPosition_;
-  bool negative = false;
-  if (p < recordLength_ && (record[p] == '+' || record[p] == '-')) {
-    negative = record[p] == '-';
-    ++p;
-  }
-  bool atLeastOne = false;
-  for (; p < recordLength_ && isDigit(record[p]); ++p) atLeastOne = atLeastOne || record[p] != '0';
-  if (p >= recordLength_ || record[p] != '*') return false;
+  bool negative = record[p] == '-';
+  if (negative || record[p] == '+') ++p;
+  std::size_t digits = p;
+  while (isDigit(record[p])) ++p;
+  scanned = p;
+  if (record[p] != '*') return false;
+  bool atLeastOne = std::any_of(record + digits, record + p, [](char c) { return c != '0'; });
   if (negative || !atLeastOne) raise(ErrorId::IO_07);
   scanPosition_ = p + 1;
+  scanned = scanPosition_;
   return true;
 }
 
@@ -180,9 +187,10 @@ void ConsoleInput::skipToNextItem() {
   }
 }
 
-void ConsoleInput::numberToken(const char*& first, const char*& last) noexcept {
+void ConsoleInput::numberToken(const char*& first, const char*& last,
+                               std::size_t scanned) noexcept {
   const char* record = record_.get();
-  std::size_t end = scanPosition_;
+  std::size_t end = scanned;
   while (end < recordLength_ && !endsNumberToken(record[end])) ++end;
   first = record + scanPosition_;
   last = record + end;
@@ -274,11 +282,17 @@ void ConsoleInput::nextStreamRecord() {
       }
     }
     if (!pendingCr) {
-      std::size_t last = std::min(blockFill_, blockPosition_ + (RECORD_LIMIT - length));
-      std::size_t at = blockPosition_;
-      while (at < last && !isLineControl(block_[at])) record[length++] = block_[at++];
-      blockPosition_ = at;
-      if (at == blockFill_) continue;
+      const char* from = block_ + blockPosition_;
+      char* to = record + length;
+      std::size_t available = std::min(blockFill_ - blockPosition_, RECORD_LIMIT - length);
+      std::size_t n = 0;
+      while (n < available && !isLineControl(from[n])) {
+        to[n] = from[n];
+        ++n;
+      }
+      length += n;
+      blockPosition_ += n;
+      if (blockPosition_ == blockFill_) continue;
     }
     char c = block_[blockPosition_];
     if (c == LF) {

@@ -30,7 +30,31 @@ namespace {
 
 constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-constexpr unsigned digitValue(char c) noexcept { return static_cast<unsigned>(c - '0'); }
+// The value of a digit; any other byte gives a value above 9.
+constexpr unsigned digitValue(char c) noexcept {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
+
+// Appends the digits from p to the mantissa until SIGNIFICANT_DIGIT_LIMIT
+// digits are taken or the digits end; p is left on the first digit not
+// taken. With at most 19 digits the mantissa stays below 10^19 < 2^64.
+void takeDigits(const char*& p, const char* last, std::uint64_t& mantissa, int& taken) noexcept {
+  const char* stop = p + std::min<std::ptrdiff_t>(last - p, SIGNIFICANT_DIGIT_LIMIT - taken);
+  const char* start = p;
+  std::uint64_t m = mantissa;
+  for (; p != stop; ++p) {
+    unsigned digit = digitValue(*p);
+    if (digit > 9) break;
+    m = m * 10 + digit;
+  }
+  mantissa = m;
+  taken += static_cast<int>(p - start);
+}
+
+const char* skipDigits(const char* p, const char* last) noexcept {
+  while (p != last && isDigit(*p)) ++p;
+  return p;
+}
 
 // ---------------------------------------------------------------------------
 // Exact comparison for the rare undecided roundings.
@@ -167,31 +191,27 @@ DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
     ++p;
   }
   // Mantissa: leading zeros are not significant; after the 19th significant
-  // digit the digits only move the decimal point.
-  bool anyDigit = false;
+  // digit the digits only move the decimal point. Each run of digits is
+  // taken in two loops, the digits that still count and those that do not,
+  // so that the loop over the counting ones does nothing but accumulate.
   int taken = 0;
-  std::int64_t shift = 0;
-  for (; p != last && isDigit(*p); ++p) {
-    anyDigit = true;
-    if (number.mantissa == 0 && *p == '0') continue;
-    if (taken < SIGNIFICANT_DIGIT_LIMIT) {
-      number.mantissa = number.mantissa * 10 + digitValue(*p);
-      ++taken;
-    } else {
-      ++shift;
-    }
-  }
+  const char* digitsStart = p;
+  while (p != last && *p == '0') ++p;
+  takeDigits(p, last, number.mantissa, taken);
+  const char* integerEnd = skipDigits(p, last);
+  std::int64_t shift = integerEnd - p;
+  p = integerEnd;
+  bool anyDigit = p != digitsStart;
   if (p != last && *p == '.') {
-    for (++p; p != last && isDigit(*p); ++p) {
-      anyDigit = true;
-      if (number.mantissa == 0 && *p == '0') {
-        --shift;
-      } else if (taken < SIGNIFICANT_DIGIT_LIMIT) {
-        number.mantissa = number.mantissa * 10 + digitValue(*p);
-        ++taken;
-        --shift;
-      }
+    ++p;
+    const char* fractionStart = p;
+    if (number.mantissa == 0) {
+      while (p != last && *p == '0') ++p;
     }
+    takeDigits(p, last, number.mantissa, taken);
+    shift -= p - fractionStart;
+    p = skipDigits(p, last);
+    anyDigit = anyDigit || p != fractionStart;
   }
   if (!anyDigit) return number;
 

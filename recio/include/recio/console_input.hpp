@@ -32,10 +32,12 @@ class ConsoleInput {
   bool locateNumber(const char*& first, const char*& last);
   void readComplexConstant();
   void convertComplexPart();
-  bool skipRepeatCount();
+  bool skipRepeatCount(std::size_t& scanned);
   void skipBlanks() noexcept;
   void skipToNextItem();
-  void numberToken(const char*& first, const char*& last) noexcept;
+  // The number token from the scan position; the bytes before scanned are
+  // known to belong to it.
+  void numberToken(const char*& first, const char*& last, std::size_t scanned) noexcept;
   // Raises "IO-07" when the item ending at itemEnd runs up to the limit of
   // a cut line and the line went on with a character that continues it.
   void refuseCutItem(std::size_t itemEnd);
