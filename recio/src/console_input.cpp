@@ -29,8 +29,16 @@ bool isLineControl(char c) noexcept {
   return static_cast<unsigned char>(c) <= CTRL_Z && (c == LF || c == CR || c == CTRL_Z);
 }
 
+// The bytes that end a number token: blank, tab, comma, slash and ")". All
+// lie below 64, so a mask over those byte values tells with one test: the
+// scan of a token takes no branch that depends on which digit or sign it meets.
+constexpr std::uint64_t NUMBER_TOKEN_ENDS = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
+                                            std::uint64_t{1} << ',' | std::uint64_t{1} << '/' |
+                                            std::uint64_t{1} << ')';
+
 bool endsNumberToken(char c) noexcept {
-  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')';
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 64 && ((NUMBER_TOKEN_ENDS >> byte) & 1) != 0;
 }
 
 [[noreturn]] void raiseConversion(detail::ConversionError error, ErrorId rangeError) {
@@ -46,9 +54,10 @@ ConsoleInput::ConsoleInput(int fd, void (*beforeWait)()) : fd_(fd), beforeWait_(
 ConsoleInput::~ConsoleInput() = default;
 
 void ConsoleInput::readInteger(std::int32_t& variable) {
+  if (!locateNumber()) return;
   const char* first;
   const char* last;
-  if (!locateNumber(first, last)) return;
+  numberToken(first, last);
   std::int32_t value;
   auto error = detail::convertInteger(first, last, value);
   if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_37);
@@ -57,11 +66,22 @@ void ConsoleInput::readInteger(std::int32_t& variable) {
 }
 
 void ConsoleInput::readReal(double& variable) {
-  const char* first;
-  const char* last;
-  if (!locateNumber(first, last)) return;
+  if (!locateNumber()) return;
+  // One pass finds both the form and the end of the token: the scan stops at
+  // the first byte that cannot continue a real, and that byte has to end the
+  // token. A token that goes on from there breaks the form, as it would if it
+  // had been cut out first and scanned whole.
+  const char* record = record_.get();
+  const char* end;
+  detail::DecimalNumber number =
+      detail::scanDecimalPrefix(record + scanPosition_, record + recordLength_, end);
+  scanPosition_ = static_cast<std::size_t>(end - record);
+  if (number.error != detail::ConversionError::none ||
+      (scanPosition_ < recordLength_ && !endsNumberToken(*end))) {
+    raise(ErrorId::IO_07);
+  }
   double value;
-  auto error = detail::convertReal(first, last, value);
+  auto error = detail::decimalToDouble(number, value);
   if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_38);
   refuseCutItem(scanPosition_);
   variable = value;
@@ -83,14 +103,13 @@ void ConsoleInput::connect() {
   }
 }
 
-bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
+bool ConsoleInput::locateNumber() {
   if (!record_) connect();  // the record exists only once the kind is known
   nextRecord();
-  std::size_t scanned;  // the scan for a repeat count has passed the token up to here
   for (;;) {
     skipToNextItem();
     skipBlanks();
-    bool repeated = skipRepeatCount(scanned);
+    bool repeated = skipRepeatCount();
     if (repeated) refuseCutItem(scanPosition_);
     if (scanPosition_ < recordLength_) break;
     if (repeated) return false;  // "r*" ends the line: null value
@@ -102,10 +121,7 @@ bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
   if (c == '.' && (following == 'T' || following == 't' || following == 'F' || following == 'f')) {
     raise(ErrorId::IO_11);  // a logical constant
   }
-  if (isDigit(c) || c == '+' || c == '-' || c == '.') {
-    numberToken(first, last, scanned);
-    return true;
-  }
+  if (isDigit(c) || c == '+' || c == '-' || c == '.') return true;
   switch (c) {
     case 'T':
     case 't':
@@ -145,7 +161,7 @@ void ConsoleInput::readComplexConstant() {
 void ConsoleInput::convertComplexPart() {
   const char* first;
   const char* last;
-  numberToken(first, last, scanPosition_);
+  numberToken(first, last);
   double value;
   auto error = detail::convertReal(first, last, value);
   if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_38);
@@ -153,23 +169,19 @@ void ConsoleInput::convertComplexPart() {
 
 // An optional sign and digits followed by "*" form a repeat count. A read
 // fills one variable, so the count only has to be at least 1: a "*" alone,
-// a zero or a negative count raises IO-07. scanned is set to the end of the
-// sign and digits looked at (or to the new scan position after a count):
-// they cannot end a number token, so its scan may go on from there.
-bool ConsoleInput::skipRepeatCount(std::size_t& scanned) {
+// a zero or a negative count raises IO-07.
+bool ConsoleInput::skipRepeatCount() {
   // The zero byte after the record is neither a sign, a digit nor "*".
   const char* record = record_.get();
   std::size_t p = scanPosition_;
   bool negative = record[p] == '-';
-  if (negative || record[p] == '+') ++p;
+  p += static_cast<std::size_t>(negative | (record[p] == '+'));  // signs come in no set order
   std::size_t digits = p;
   while (isDigit(record[p])) ++p;
-  scanned = p;
   if (record[p] != '*') return false;
   bool atLeastOne = std::any_of(record + digits, record + p, [](char c) { return c != '0'; });
   if (negative || !atLeastOne) raise(ErrorId::IO_07);
   scanPosition_ = p + 1;
-  scanned = scanPosition_;
   return true;
 }
 
@@ -187,10 +199,9 @@ void ConsoleInput::skipToNextItem() {
   }
 }
 
-void ConsoleInput::numberToken(const char*& first, const char*& last,
-                               std::size_t scanned) noexcept {
+void ConsoleInput::numberToken(const char*& first, const char*& last) noexcept {
   const char* record = record_.get();
-  std::size_t end = scanned;
+  std::size_t end = scanPosition_;
   while (end < recordLength_ && !endsNumberToken(record[end])) ++end;
   first = record + scanPosition_;
   last = record + end;

@@ -154,6 +154,13 @@ Rounded roundToDouble(std::uint64_t mantissa, std::int64_t exponent) noexcept {
   return {rounded, binaryExponent};
 }
 
+// The magnitude with the sign bit set for a negative value, without a
+// branch on the sign: plus and minus come in no set order.
+double withSign(double magnitude, bool negative) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{negative}
+                                                                             << 63);
+}
+
 constexpr std::int64_t SMALLEST_NORMAL_EXPONENT = -1074;  // 2^52 * 2^-1074 = 2^-1022
 constexpr std::int64_t LARGEST_FINITE_EXPONENT = 971;     // (2^53 - 1) * 2^971 = DBL_MAX
 
@@ -183,12 +190,14 @@ ConversionError convertInteger(const char* first, const char* last, std::int32_t
   return ConversionError::none;
 }
 
-DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
+DecimalNumber scanDecimalPrefix(const char* first, const char* last, const char*& end) noexcept {
   DecimalNumber number{false, 0, 0, ConversionError::badForm};
   const char* p = first;
-  if (p != last && (*p == '+' || *p == '-')) {
+  end = first;
+  if (p != last) {
+    // Plus and minus come in no set order: the sign is taken without a branch.
     number.negative = *p == '-';
-    ++p;
+    p += number.negative | (*p == '+');
   }
   // Mantissa: leading zeros are not significant; after the 19th significant
   // digit the digits only move the decimal point. Each run of digits is
@@ -217,10 +226,9 @@ DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
 
   // Exponent: a letter E, D or Q with an optional sign, or a sign alone.
   std::int64_t exponent = 0;
-  if (p != last) {
-    char c = *p;
-    bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-    if (!letter && c != '+' && c != '-') return number;
+  char c = p != last ? *p : '\0';
+  bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+  if (letter || c == '+' || c == '-') {
     if (letter) ++p;
     bool negativeExponent = false;
     if (p != last && (*p == '+' || *p == '-')) {
@@ -238,9 +246,16 @@ DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
       return number;
     }
   }
-  if (p != last) return number;
+  end = p;
   number.exponent = exponent + shift;
   number.error = ConversionError::none;
+  return number;
+}
+
+DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
+  const char* end;
+  DecimalNumber number = scanDecimalPrefix(first, last, end);
+  if (end != last) number.error = ConversionError::badForm;
   return number;
 }
 
@@ -275,7 +290,7 @@ ConversionError decimalToDouble(const DecimalNumber& number, double& value) noex
     result =
         std::bit_cast<double>((biased << 52) | (rounded.mantissa & (EXACT_MANTISSA_LIMIT / 2 - 1)));
   }
-  value = number.negative ? -result : result;
+  value = withSign(result, number.negative);
   return ConversionError::none;
 }
 

@@ -27,17 +27,15 @@ class ConsoleInput {
 
  private:
   void connect();
-  // Sets first/last to the number token of the value and returns true, or
-  // returns false for a null value; raises for anything else.
-  bool locateNumber(const char*& first, const char*& last);
+  // Moves the scan position to the start of the value's number and returns
+  // true, or returns false for a null value; raises for anything else.
+  bool locateNumber();
   void readComplexConstant();
   void convertComplexPart();
-  bool skipRepeatCount(std::size_t& scanned);
+  bool skipRepeatCount();
   void skipBlanks() noexcept;
   void skipToNextItem();
-  // The number token from the scan position; the bytes before scanned are
-  // known to belong to it.
-  void numberToken(const char*& first, const char*& last, std::size_t scanned) noexcept;
+  void numberToken(const char*& first, const char*& last) noexcept;
   // Raises "IO-07" when the item ending at itemEnd runs up to the limit of
   // a cut line and the line went on with a character that continues it.
   void refuseCutItem(std::size_t itemEnd);
