@@ -169,8 +169,9 @@ void ConsoleInput::convertComplexPart() {
 
 // An optional sign and digits followed by "*" form a repeat count. A read
 // fills one variable, so the count only has to be at least 1: a "*" alone,
-// a zero or a negative count raises IO-07.
-bool ConsoleInput::skipRepeatCount() {
+// a zero or a negative count raises IO-07. Inline, as nextStreamRecord:
+// each has one caller and runs on every read.
+inline bool ConsoleInput::skipRepeatCount() {
   // The zero byte after the record is neither a sign, a digit nor "*".
   const char* record = record_.get();
   std::size_t p = scanPosition_;
@@ -278,7 +279,7 @@ void ConsoleInput::takeInteractivePiece(std::size_t count) {
 // to RECORD_LIMIT characters, and a Ctrl-Z byte stays unread so that it
 // ends the input at the next request. Ordinary bytes are copied in a tight
 // loop; LF, CR, Ctrl-Z and bytes past the limit are taken one by one.
-void ConsoleInput::nextStreamRecord() {
+inline void ConsoleInput::nextStreamRecord() {
   char* record = record_.get();
   std::size_t length = 0;
   bool pendingCr = false;  // a CR that the next byte decides on
