@@ -70,7 +70,7 @@ void ConsoleInput::readReal(double& variable) {
   // One pass finds both the form and the end of the token: the scan stops at
   // the first byte that cannot continue a real, and that byte has to end the
   // token. A token that goes on from there breaks the form, as it would if it
-  // had been cut out first and scanned whole.
+  // had been delimited first and scanned whole.
   const char* record = record_.get();
   const char* end;
   detail::DecimalNumber number =
