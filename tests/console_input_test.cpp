@@ -240,6 +240,15 @@ TEST(ConsoleInput, TypedValuesOnALine) {
       {"5\t6", storesReal(5.0)},
       {"1,5", storesReal(1.0)},
       {"1, 000", storesInteger(1)},
+      // A real whose form stops before its token ends: the form decides,
+      // before any value, and a byte that ends the token ends the real.
+      {"1.5x", fails(REAL, "IO-07")},
+      {"1.5E2x", fails(REAL, "IO-07")},
+      {"1E999x", fails(REAL, "IO-07")},
+      {"-2.5E1/7", storesReal(-25.0)},
+      {"2.5)", storesReal(2.5)},
+      {"2.5\t,x", storesReal(2.5)},
+      {"7.*", fails(REAL, "IO-07")},
 
       // Constants of other kinds and characters that start no value.
       {"T", fails(INTEGER, "IO-11")},
@@ -302,6 +311,11 @@ TEST(ConsoleInput, LinesInEveryKindOfInput) {
                        "6\n",
                        4),
            {fails(INTEGER, "IO-07")}},
+          {"a zero byte inside a real",
+           std::string("2.5\0"
+                       "\n",
+                       5),
+           {fails(REAL, "IO-07")}},
           {"a zero byte cannot start a value", std::string("\0\n", 2), {fails(INTEGER, "IO-07")}},
       },
       {Mode::pipe, Mode::file, Mode::terminal});

@@ -23,11 +23,22 @@ bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The bytes that end or may end a line in a file or pipe.
-bool isLineControl(char c) noexcept { return c == LF || c == CR || c == CTRL_Z; }
+// The bytes that end or may end a line in a file or pipe. All three lie at
+// or below Ctrl-Z, so one comparison lets every printable byte through.
+bool isLineControl(char c) noexcept {
+  return static_cast<unsigned char>(c) <= CTRL_Z && (c == LF || c == CR || c == CTRL_Z);
+}
+
+// The bytes that end a number token: blank, tab, comma, slash and ")". All
+// lie below 64, so a mask over those byte values tells with one test: the
+// scan of a token takes no branch that depends on which digit or sign it meets.
+constexpr std::uint64_t NUMBER_TOKEN_ENDS = std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' |
+                                            std::uint64_t{1} << ',' | std::uint64_t{1} << '/' |
+                                            std::uint64_t{1} << ')';
 
 bool endsNumberToken(char c) noexcept {
-  return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')';
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 64 && ((NUMBER_TOKEN_ENDS >> byte) & 1) != 0;
 }
 
 [[noreturn]] void raiseConversion(detail::ConversionError error, ErrorId rangeError) {
@@ -43,9 +54,10 @@ ConsoleInput::ConsoleInput(int fd, void (*beforeWait)()) : fd_(fd), beforeWait_(
 ConsoleInput::~ConsoleInput() = default;
 
 void ConsoleInput::readInteger(std::int32_t& variable) {
+  if (!locateNumber()) return;
   const char* first;
   const char* last;
-  if (!locateNumber(first, last)) return;
+  numberToken(first, last);
   std::int32_t value;
   auto error = detail::convertInteger(first, last, value);
   if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_37);
@@ -54,11 +66,22 @@ void ConsoleInput::readInteger(std::int32_t& variable) {
 }
 
 void ConsoleInput::readReal(double& variable) {
-  const char* first;
-  const char* last;
-  if (!locateNumber(first, last)) return;
+  if (!locateNumber()) return;
+  // One pass finds both the form and the end of the token: the scan stops at
+  // the first byte that cannot continue a real, and that byte has to end the
+  // token. A token that goes on from there breaks the form, as it would if it
+  // had been delimited first and scanned whole.
+  const char* record = record_.get();
+  const char* end;
+  detail::DecimalNumber number =
+      detail::scanDecimalPrefix(record + scanPosition_, record + recordLength_, end);
+  scanPosition_ = static_cast<std::size_t>(end - record);
+  if (number.error != detail::ConversionError::none ||
+      (scanPosition_ < recordLength_ && !endsNumberToken(*end))) {
+    raise(ErrorId::IO_07);
+  }
   double value;
-  auto error = detail::convertReal(first, last, value);
+  auto error = detail::decimalToDouble(number, value);
   if (error != detail::ConversionError::none) raiseConversion(error, ErrorId::IO_38);
   refuseCutItem(scanPosition_);
   variable = value;
@@ -80,8 +103,8 @@ void ConsoleInput::connect() {
   }
 }
 
-bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
-  connect();
+bool ConsoleInput::locateNumber() {
+  if (!record_) connect();  // the record exists only once the kind is known
   nextRecord();
   for (;;) {
     skipToNextItem();
@@ -98,10 +121,7 @@ bool ConsoleInput::locateNumber(const char*& first, const char*& last) {
   if (c == '.' && (following == 'T' || following == 't' || following == 'F' || following == 'f')) {
     raise(ErrorId::IO_11);  // a logical constant
   }
-  if (isDigit(c) || c == '+' || c == '-' || c == '.') {
-    numberToken(first, last);
-    return true;
-  }
+  if (isDigit(c) || c == '+' || c == '-' || c == '.') return true;
   switch (c) {
     case 'T':
     case 't':
@@ -149,18 +169,18 @@ void ConsoleInput::convertComplexPart() {
 
 // An optional sign and digits followed by "*" form a repeat count. A read
 // fills one variable, so the count only has to be at least 1: a "*" alone,
-// a zero or a negative count raises IO-07.
-bool ConsoleInput::skipRepeatCount() {
+// a zero or a negative count raises IO-07. Inline, as nextStreamRecord:
+// each has one caller and runs on every read.
+inline bool ConsoleInput::skipRepeatCount() {
+  // The zero byte after the record is neither a sign, a digit nor "*".
   const char* record = record_.get();
   std::size_t p = scanPosition_;
-  bool negative = false;
-  if (p < recordLength_ && (record[p] == '+' || record[p] == '-')) {
-    negative = record[p] == '-';
-    ++p;
-  }
-  bool atLeastOne = false;
-  for (; p < recordLength_ && isDigit(record[p]); ++p) atLeastOne = atLeastOne || record[p] != '0';
-  if (p >= recordLength_ || record[p] != '*') return false;
+  bool negative = record[p] == '-';
+  p += static_cast<std::size_t>(negative | (record[p] == '+'));  // signs come in no set order
+  std::size_t digits = p;
+  while (isDigit(record[p])) ++p;
+  if (record[p] != '*') return false;
+  bool atLeastOne = std::any_of(record + digits, record + p, [](char c) { return c != '0'; });
   if (negative || !atLeastOne) raise(ErrorId::IO_07);
   scanPosition_ = p + 1;
   return true;
@@ -259,7 +279,7 @@ void ConsoleInput::takeInteractivePiece(std::size_t count) {
 // to RECORD_LIMIT characters, and a Ctrl-Z byte stays unread so that it
 // ends the input at the next request. Ordinary bytes are copied in a tight
 // loop; LF, CR, Ctrl-Z and bytes past the limit are taken one by one.
-void ConsoleInput::nextStreamRecord() {
+inline void ConsoleInput::nextStreamRecord() {
   char* record = record_.get();
   std::size_t length = 0;
   bool pendingCr = false;  // a CR that the next byte decides on
@@ -274,11 +294,17 @@ void ConsoleInput::nextStreamRecord() {
       }
     }
     if (!pendingCr) {
-      std::size_t last = std::min(blockFill_, blockPosition_ + (RECORD_LIMIT - length));
-      std::size_t at = blockPosition_;
-      while (at < last && !isLineControl(block_[at])) record[length++] = block_[at++];
-      blockPosition_ = at;
-      if (at == blockFill_) continue;
+      const char* from = block_ + blockPosition_;
+      char* to = record + length;
+      std::size_t available = std::min(blockFill_ - blockPosition_, RECORD_LIMIT - length);
+      std::size_t n = 0;
+      while (n < available && !isLineControl(from[n])) {
+        to[n] = from[n];
+        ++n;
+      }
+      length += n;
+      blockPosition_ += n;
+      if (blockPosition_ == blockFill_) continue;
     }
     char c = block_[blockPosition_];
     if (c == LF) {

@@ -30,7 +30,31 @@ namespace {
 
 constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-constexpr unsigned digitValue(char c) noexcept { return static_cast<unsigned>(c - '0'); }
+// The value of a digit; any other byte gives a value above 9.
+constexpr unsigned digitValue(char c) noexcept {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
+
+// Appends the digits from p to the mantissa until SIGNIFICANT_DIGIT_LIMIT
+// digits are taken or the digits end; p is left on the first digit not
+// taken. With at most 19 digits the mantissa stays below 10^19 < 2^64.
+void takeDigits(const char*& p, const char* last, std::uint64_t& mantissa, int& taken) noexcept {
+  const char* stop = p + std::min<std::ptrdiff_t>(last - p, SIGNIFICANT_DIGIT_LIMIT - taken);
+  const char* start = p;
+  std::uint64_t m = mantissa;
+  for (; p != stop; ++p) {
+    unsigned digit = digitValue(*p);
+    if (digit > 9) break;
+    m = m * 10 + digit;
+  }
+  mantissa = m;
+  taken += static_cast<int>(p - start);
+}
+
+const char* skipDigits(const char* p, const char* last) noexcept {
+  while (p != last && isDigit(*p)) ++p;
+  return p;
+}
 
 // ---------------------------------------------------------------------------
 // Exact comparison for the rare undecided roundings.
@@ -130,6 +154,13 @@ Rounded roundToDouble(std::uint64_t mantissa, std::int64_t exponent) noexcept {
   return {rounded, binaryExponent};
 }
 
+// The magnitude with the sign bit set for a negative value, without a
+// branch on the sign: plus and minus come in no set order.
+double withSign(double magnitude, bool negative) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{negative}
+                                                                             << 63);
+}
+
 constexpr std::int64_t SMALLEST_NORMAL_EXPONENT = -1074;  // 2^52 * 2^-1074 = 2^-1022
 constexpr std::int64_t LARGEST_FINITE_EXPONENT = 971;     // (2^53 - 1) * 2^971 = DBL_MAX
 
@@ -159,48 +190,45 @@ ConversionError convertInteger(const char* first, const char* last, std::int32_t
   return ConversionError::none;
 }
 
-DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
+DecimalNumber scanDecimalPrefix(const char* first, const char* last, const char*& end) noexcept {
   DecimalNumber number{false, 0, 0, ConversionError::badForm};
   const char* p = first;
-  if (p != last && (*p == '+' || *p == '-')) {
+  end = first;
+  if (p != last) {
+    // Plus and minus come in no set order: the sign is taken without a branch.
     number.negative = *p == '-';
-    ++p;
+    p += number.negative | (*p == '+');
   }
   // Mantissa: leading zeros are not significant; after the 19th significant
-  // digit the digits only move the decimal point.
-  bool anyDigit = false;
+  // digit the digits only move the decimal point. Each run of digits is
+  // taken in two loops, the digits that still count and those that do not,
+  // so that the loop over the counting ones does nothing but accumulate.
   int taken = 0;
-  std::int64_t shift = 0;
-  for (; p != last && isDigit(*p); ++p) {
-    anyDigit = true;
-    if (number.mantissa == 0 && *p == '0') continue;
-    if (taken < SIGNIFICANT_DIGIT_LIMIT) {
-      number.mantissa = number.mantissa * 10 + digitValue(*p);
-      ++taken;
-    } else {
-      ++shift;
-    }
-  }
+  const char* digitsStart = p;
+  while (p != last && *p == '0') ++p;
+  takeDigits(p, last, number.mantissa, taken);
+  const char* integerEnd = skipDigits(p, last);
+  std::int64_t shift = integerEnd - p;
+  p = integerEnd;
+  bool anyDigit = p != digitsStart;
   if (p != last && *p == '.') {
-    for (++p; p != last && isDigit(*p); ++p) {
-      anyDigit = true;
-      if (number.mantissa == 0 && *p == '0') {
-        --shift;
-      } else if (taken < SIGNIFICANT_DIGIT_LIMIT) {
-        number.mantissa = number.mantissa * 10 + digitValue(*p);
-        ++taken;
-        --shift;
-      }
+    ++p;
+    const char* fractionStart = p;
+    if (number.mantissa == 0) {
+      while (p != last && *p == '0') ++p;
     }
+    takeDigits(p, last, number.mantissa, taken);
+    shift -= p - fractionStart;
+    p = skipDigits(p, last);
+    anyDigit = anyDigit || p != fractionStart;
   }
   if (!anyDigit) return number;
 
   // Exponent: a letter E, D or Q with an optional sign, or a sign alone.
   std::int64_t exponent = 0;
-  if (p != last) {
-    char c = *p;
-    bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-    if (!letter && c != '+' && c != '-') return number;
+  char c = p != last ? *p : '\0';
+  bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
+  if (letter || c == '+' || c == '-') {
     if (letter) ++p;
     bool negativeExponent = false;
     if (p != last && (*p == '+' || *p == '-')) {
@@ -218,9 +246,16 @@ DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
       return number;
     }
   }
-  if (p != last) return number;
+  end = p;
   number.exponent = exponent + shift;
   number.error = ConversionError::none;
+  return number;
+}
+
+DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
+  const char* end;
+  DecimalNumber number = scanDecimalPrefix(first, last, end);
+  if (end != last) number.error = ConversionError::badForm;
   return number;
 }
 
@@ -255,7 +290,7 @@ ConversionError decimalToDouble(const DecimalNumber& number, double& value) noex
     result =
         std::bit_cast<double>((biased << 52) | (rounded.mantissa & (EXACT_MANTISSA_LIMIT / 2 - 1)));
   }
-  value = number.negative ? -result : result;
+  value = withSign(result, number.negative);
   return ConversionError::none;
 }
 

@@ -30,6 +30,11 @@ ConversionError convertReal(const char* first, const char* last, double& value) 
 // The two steps of convertReal: the form, then the correctly rounded double
 // (outOfRange when it exceeds the largest double or lies below 2^-1022).
 DecimalNumber scanDecimal(const char* first, const char* last) noexcept;
+// The real form that begins at first, without knowing where its token ends:
+// end is set after the longest run of [first, last) that the form takes,
+// and a valid number there is returned. The byte at end, if any, cannot
+// continue the form; scanDecimal is this with end required to be last.
+DecimalNumber scanDecimalPrefix(const char* first, const char* last, const char*& end) noexcept;
 ConversionError decimalToDouble(const DecimalNumber& number, double& value) noexcept;
 
 }  // namespace recio::detail

@@ -27,9 +27,9 @@ class ConsoleInput {
 
  private:
   void connect();
-  // Sets first/last to the number token of the value and returns true, or
-  // returns false for a null value; raises for anything else.
-  bool locateNumber(const char*& first, const char*& last);
+  // Moves the scan position to the start of the value's number and returns
+  // true, or returns false for a null value; raises for anything else.
+  bool locateNumber();
   void readComplexConstant();
   void convertComplexPart();
   bool skipRepeatCount();
