@@ -43,7 +43,6 @@ class Connection final : public RecordDestination {
   // connection is.
   std::unique_ptr<char[]> fileName;
   Action action = Action::readWrite;
-  bool exists = false;
   bool open = false;
   std::unique_ptr<char[]> record;  // RECORD_LIMIT characters, made at the first write
   FileStream stream;
@@ -85,7 +84,8 @@ Connection* findConnection(int number) {
   return nullptr;
 }
 
-// Resolves the FILE text into conn.fileName and decides exists and action.
+// Resolves the FILE text into conn.fileName and, for an existing file,
+// decides its action.
 void resolveFileName(Connection& conn, const char* file) {
   char name[FILE_NAME_LIMIT];
   if (!copyTrimmed(file, name, sizeof name))
@@ -96,8 +96,8 @@ void resolveFileName(Connection& conn, const char* file) {
     std::strcpy(name, redirect);
   }
   bool wildcard = std::strpbrk(name, "*?") != nullptr;
-  conn.exists = !wildcard && platform::fileExists(name);
-  if (conn.exists) {
+  bool exists = !wildcard && platform::fileExists(name);
+  if (exists) {
     bool readOnly = false;
     if (int error = platform::fileIsReadOnly(name, readOnly))
       raise(ErrorId::IO_09, platform::errorText(error));
@@ -107,7 +107,7 @@ void resolveFileName(Connection& conn, const char* file) {
   std::size_t capacity = std::min(platform::FULL_PATH_LIMIT + 1, sizeof path);
   const char* resolved = path;
   if (int error = platform::fullPath(name, path, capacity)) {
-    if (conn.exists) raise(ErrorId::IO_09, platform::errorText(error));
+    if (exists) raise(ErrorId::IO_09, platform::errorText(error));
     // A missing file whose full path cannot be formed is used as named.
     if (std::strlen(name) > platform::FULL_PATH_LIMIT) {
       raise(ErrorId::IO_09, platform::errorText(platform::NAME_TOO_LONG_ERROR));
