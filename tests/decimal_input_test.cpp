@@ -1,10 +1,12 @@
 // Number token conversion: the integer and real forms, the exact rounding
 // of reals, and the power-of-five table, checked against the exact
-// reference that the fuzz targets use too.
+// reference that the fuzz targets use too; and the eight-byte tests that
+// the scans use, against their one-byte definitions.
 #include "decimal_input.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "big_natural.hpp"
+#include "byte_lanes.hpp"
 #include "power_tables.hpp"
 #include "reference_numbers.hpp"
 
@@ -405,6 +408,48 @@ TEST(PowerOfFiveTable, MatchesExactPowers) {
       EXPECT_LE(compare(t, power), 0);
       EXPECT_GT(compare(tPlusOne, power), 0);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The eight-bytes-at-a-time tests against their one-byte definitions: every
+// byte value in every lane among digits, and random words.
+TEST(ByteLanes, AgreeWithTheirBytewiseDefinitions) {
+  using namespace recio::detail;
+  auto firstBelow = [](const char* bytes, unsigned n) {
+    for (int i = 0; i < 8; ++i) {
+      if (static_cast<unsigned char>(bytes[i]) < n) return i;
+    }
+    return 8;
+  };
+  auto check = [&](const char* bytes) {
+    std::uint64_t word = loadLanes(bytes);
+    for (unsigned n : {0x1Bu, 0x30u, 0x80u}) {
+      std::uint64_t marks = lanesBelow(word, n);
+      int expected = firstBelow(bytes, n);
+      ASSERT_EQ(marks == 0 ? 8 : firstMarkedLane(marks), expected) << n;
+    }
+    bool digits = std::all_of(bytes, bytes + 8, [](char c) { return c >= '0' && c <= '9'; });
+    ASSERT_EQ(allDigits(word), digits) << std::string(bytes, 8);
+    if (digits) {
+      ASSERT_EQ(eightDigitsValue(word), std::stoul(std::string(bytes, 8)));
+    }
+  };
+  char bytes[8];
+  for (int lane = 0; lane < 8; ++lane) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::memcpy(bytes, "90817263", 8);
+      bytes[lane] = static_cast<char>(byte);
+      check(bytes);
+    }
+  }
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; ++i) {
+    for (char& c : bytes) {
+      // Mostly digits, so that all-digit words and late first marks occur.
+      c = random() % 4 != 0 ? static_cast<char>('0' + random() % 10) : static_cast<char>(random());
+    }
+    check(bytes);
   }
 }
 

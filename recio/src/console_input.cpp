@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
+#include "byte_lanes.hpp"
 #include "decimal_input.hpp"
 #include "keyboard_interrupt.hpp"
 #include "platform.hpp"
@@ -20,8 +22,6 @@ constexpr char LF = 0x0A;
 constexpr std::size_t END_OF_INPUT = SIZE_MAX;
 
 bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
-
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The bytes that end or may end a line in a file or pipe. All three lie at
 // or below Ctrl-Z, so one comparison lets every printable byte through.
@@ -103,7 +103,7 @@ void ConsoleInput::connect() {
   }
 }
 
-bool ConsoleInput::locateNumber() {
+inline bool ConsoleInput::locateNumber() {
   if (!record_) connect();  // the record exists only once the kind is known
   nextRecord();
   for (;;) {
@@ -121,7 +121,7 @@ bool ConsoleInput::locateNumber() {
   if (c == '.' && (following == 'T' || following == 't' || following == 'F' || following == 'f')) {
     raise(ErrorId::IO_11);  // a logical constant
   }
-  if (isDigit(c) || c == '+' || c == '-' || c == '.') return true;
+  if (detail::isDigit(c) || c == '+' || c == '-' || c == '.') return true;
   switch (c) {
     case 'T':
     case 't':
@@ -178,7 +178,7 @@ inline bool ConsoleInput::skipRepeatCount() {
   bool negative = record[p] == '-';
   p += static_cast<std::size_t>(negative | (record[p] == '+'));  // signs come in no set order
   std::size_t digits = p;
-  while (isDigit(record[p])) ++p;
+  while (detail::isDigit(record[p])) ++p;
   if (record[p] != '*') return false;
   bool atLeastOne = std::any_of(record + digits, record + p, [](char c) { return c != '0'; });
   if (negative || !atLeastOne) raise(ErrorId::IO_07);
@@ -192,7 +192,7 @@ void ConsoleInput::skipBlanks() noexcept {
 
 // Passes over the end of the record and over empty and blank lines, but
 // never over a cut-off part of a line that held more than blanks.
-void ConsoleInput::skipToNextItem() {
+inline void ConsoleInput::skipToNextItem() {
   while (scanPosition_ == recordLength_) {
     if (cutHoldsItem_) raise(ErrorId::IO_07);
     nextRecord();
@@ -232,7 +232,7 @@ bool ConsoleInput::remainderContinuesItem() {
   return !endsLine && c != CTRL_Z && !endsNumberToken(c);
 }
 
-void ConsoleInput::nextRecord() {
+inline void ConsoleInput::nextRecord() {
   if (atEnd_) endOfFile();
   cut_ = false;
   cutHoldsItem_ = false;
@@ -277,8 +277,9 @@ void ConsoleInput::takeInteractivePiece(std::size_t count) {
 
 // Lines from the read-ahead block: LF or CR LF ends a line, a line is cut
 // to RECORD_LIMIT characters, and a Ctrl-Z byte stays unread so that it
-// ends the input at the next request. Ordinary bytes are copied in a tight
-// loop; LF, CR, Ctrl-Z and bytes past the limit are taken one by one.
+// ends the input at the next request. Ordinary bytes are copied eight at a
+// time, then one by one up to a line control; LF, CR, Ctrl-Z and bytes past
+// the limit are taken one by one.
 inline void ConsoleInput::nextStreamRecord() {
   char* record = record_.get();
   std::size_t length = 0;
@@ -298,6 +299,16 @@ inline void ConsoleInput::nextStreamRecord() {
       char* to = record + length;
       std::size_t available = std::min(blockFill_ - blockPosition_, RECORD_LIMIT - length);
       std::size_t n = 0;
+      while (n + 8 <= available) {  // eight at a time up to the first control byte
+        std::uint64_t word = detail::loadLanes(from + n);
+        std::uint64_t controls = detail::lanesBelow(word, CTRL_Z + 1);
+        std::memcpy(to + n, from + n, 8);
+        if (controls != 0) {
+          n += static_cast<std::size_t>(detail::firstMarkedLane(controls));
+          break;
+        }
+        n += 8;
+      }
       while (n < available && !isLineControl(from[n])) {
         to[n] = from[n];
         ++n;

@@ -5,7 +5,8 @@
 // digits, power of ten), then converted in three steps, the first that can
 // decide wins:
 //   1. exact double arithmetic when both the mantissa and the power of ten
-//      are exact doubles (one correctly rounded multiplication or division);
+//      are exact doubles (one correctly rounded multiplication or division,
+//      inline in decimal_input.hpp);
 //   2. the mantissa times a 128-bit truncated power of five, exact to the
 //      last of 192 bits; the true product lies less than 2^64 above it, so
 //      the rounding is known unless the bits below the rounding bit are all
@@ -27,34 +28,6 @@
 
 namespace recio::detail {
 namespace {
-
-constexpr bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-// The value of a digit; any other byte gives a value above 9.
-constexpr unsigned digitValue(char c) noexcept {
-  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
-}
-
-// Appends the digits from p to the mantissa until SIGNIFICANT_DIGIT_LIMIT
-// digits are taken or the digits end; p is left on the first digit not
-// taken. With at most 19 digits the mantissa stays below 10^19 < 2^64.
-void takeDigits(const char*& p, const char* last, std::uint64_t& mantissa, int& taken) noexcept {
-  const char* stop = p + std::min<std::ptrdiff_t>(last - p, SIGNIFICANT_DIGIT_LIMIT - taken);
-  const char* start = p;
-  std::uint64_t m = mantissa;
-  for (; p != stop; ++p) {
-    unsigned digit = digitValue(*p);
-    if (digit > 9) break;
-    m = m * 10 + digit;
-  }
-  mantissa = m;
-  taken += static_cast<int>(p - start);
-}
-
-const char* skipDigits(const char* p, const char* last) noexcept {
-  while (p != last && isDigit(*p)) ++p;
-  return p;
-}
 
 // ---------------------------------------------------------------------------
 // Exact comparison for the rare undecided roundings.
@@ -85,11 +58,6 @@ int compareWithMidpoint(std::uint64_t mantissa, std::int64_t exponent, std::uint
 // ---------------------------------------------------------------------------
 // The conversion proper.
 
-constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t EXACT_MANTISSA_LIMIT = std::uint64_t{1} << 53;
-constexpr std::int64_t EXACT_POWER_LIMIT = 22;
 // A mantissa of 1 to 19 digits times 10^exponent reaches the range of the
 // doubles only for these exponents: beyond them the value is at least 1e309
 // or below 1e-308.
@@ -154,13 +122,6 @@ Rounded roundToDouble(std::uint64_t mantissa, std::int64_t exponent) noexcept {
   return {rounded, binaryExponent};
 }
 
-// The magnitude with the sign bit set for a negative value, without a
-// branch on the sign: plus and minus come in no set order.
-double withSign(double magnitude, bool negative) noexcept {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{negative}
-                                                                             << 63);
-}
-
 constexpr std::int64_t SMALLEST_NORMAL_EXPONENT = -1074;  // 2^52 * 2^-1074 = 2^-1022
 constexpr std::int64_t LARGEST_FINITE_EXPONENT = 971;     // (2^53 - 1) * 2^971 = DBL_MAX
 
@@ -190,66 +151,19 @@ ConversionError convertInteger(const char* first, const char* last, std::int32_t
   return ConversionError::none;
 }
 
-DecimalNumber scanDecimalPrefix(const char* first, const char* last, const char*& end) noexcept {
-  DecimalNumber number{false, 0, 0, ConversionError::badForm};
-  const char* p = first;
-  end = first;
-  if (p != last) {
-    // Plus and minus come in no set order: the sign is taken without a branch.
-    number.negative = *p == '-';
-    p += number.negative | (*p == '+');
-  }
-  // Mantissa: leading zeros are not significant; after the 19th significant
-  // digit the digits only move the decimal point. Each run of digits is
-  // taken in two loops, the digits that still count and those that do not,
-  // so that the loop over the counting ones does nothing but accumulate.
+SignificantDigits takeSignificantDigits(const char* p, const char* last) noexcept {
+  SignificantDigits digits{0, 0};
   int taken = 0;
-  const char* digitsStart = p;
-  while (p != last && *p == '0') ++p;
-  takeDigits(p, last, number.mantissa, taken);
-  const char* integerEnd = skipDigits(p, last);
-  std::int64_t shift = integerEnd - p;
-  p = integerEnd;
-  bool anyDigit = p != digitsStart;
-  if (p != last && *p == '.') {
-    ++p;
-    const char* fractionStart = p;
-    if (number.mantissa == 0) {
-      while (p != last && *p == '0') ++p;
-    }
-    takeDigits(p, last, number.mantissa, taken);
-    shift -= p - fractionStart;
-    p = skipDigits(p, last);
-    anyDigit = anyDigit || p != fractionStart;
-  }
-  if (!anyDigit) return number;
-
-  // Exponent: a letter E, D or Q with an optional sign, or a sign alone.
-  std::int64_t exponent = 0;
-  char c = p != last ? *p : '\0';
-  bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-  if (letter || c == '+' || c == '-') {
-    if (letter) ++p;
-    bool negativeExponent = false;
-    if (p != last && (*p == '+' || *p == '-')) {
-      negativeExponent = *p == '-';
-      ++p;
-    }
-    if (p == last || !isDigit(*p)) return number;
-    constexpr std::int64_t LIMIT = std::int64_t{1} << 31;  // beyond every signed 32-bit value
-    for (; p != last && isDigit(*p); ++p) {
-      exponent = std::min(exponent * 10 + digitValue(*p), LIMIT + 1);
-    }
-    if (negativeExponent) exponent = -exponent;
-    if (exponent > std::numeric_limits<std::int32_t>::max() ||
-        exponent < std::numeric_limits<std::int32_t>::min()) {
-      return number;
+  for (; p != last; ++p) {
+    if (!isDigit(*p)) continue;
+    if (taken == SIGNIFICANT_DIGIT_LIMIT) {
+      ++digits.rest;
+    } else if (digits.mantissa != 0 || *p != '0') {
+      digits.mantissa = digits.mantissa * 10 + digitValue(*p);
+      ++taken;
     }
   }
-  end = p;
-  number.exponent = exponent + shift;
-  number.error = ConversionError::none;
-  return number;
+  return digits;
 }
 
 DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
@@ -259,37 +173,24 @@ DecimalNumber scanDecimal(const char* first, const char* last) noexcept {
   return number;
 }
 
-ConversionError decimalToDouble(const DecimalNumber& number, double& value) noexcept {
+ConversionError roundDecimalToDouble(const DecimalNumber& number, double& value) noexcept {
   if (number.error != ConversionError::none) return number.error;
   if (number.mantissa == 0) {
-    value = number.negative ? -0.0 : 0.0;
+    value = withSign(0.0, number.negative);
     return ConversionError::none;
   }
+  // With 1 <= mantissa < 10^19 the value lies in [10^exponent, 10^(exponent + 19)):
+  // beyond the table it is either at least 1e309 or below 1e-308.
   std::int64_t exponent = number.exponent;
-  double result;
-  if (number.mantissa <= EXACT_MANTISSA_LIMIT && exponent >= -EXACT_POWER_LIMIT &&
-      exponent <= EXACT_POWER_LIMIT) {
-    // Both operands exact: one correctly rounded operation. The result lies
-    // between 1e-22 and 2^53 * 1e22, well inside the normal range.
-    result = static_cast<double>(number.mantissa);
-    if (exponent < 0) {
-      result /= EXACT_POWERS_OF_TEN[-exponent];
-    } else {
-      result *= EXACT_POWERS_OF_TEN[exponent];
-    }
-  } else {
-    // With 1 <= mantissa < 10^19 the value lies in [10^exponent, 10^(exponent + 19)):
-    // beyond the table it is either at least 1e309 or below 1e-308.
-    if (exponent > DECIMAL_EXPONENT_MAX) return ConversionError::outOfRange;  // >= 1e309
-    if (exponent < DECIMAL_EXPONENT_MIN) return ConversionError::outOfRange;  // < 1e-308
-    Rounded rounded = roundToDouble(number.mantissa, exponent);
-    if (rounded.exponent < SMALLEST_NORMAL_EXPONENT || rounded.exponent > LARGEST_FINITE_EXPONENT) {
-      return ConversionError::outOfRange;
-    }
-    auto biased = static_cast<std::uint64_t>(rounded.exponent + 1075);
-    result =
-        std::bit_cast<double>((biased << 52) | (rounded.mantissa & (EXACT_MANTISSA_LIMIT / 2 - 1)));
+  if (exponent > DECIMAL_EXPONENT_MAX) return ConversionError::outOfRange;  // >= 1e309
+  if (exponent < DECIMAL_EXPONENT_MIN) return ConversionError::outOfRange;  // < 1e-308
+  Rounded rounded = roundToDouble(number.mantissa, exponent);
+  if (rounded.exponent < SMALLEST_NORMAL_EXPONENT || rounded.exponent > LARGEST_FINITE_EXPONENT) {
+    return ConversionError::outOfRange;
   }
+  auto biased = static_cast<std::uint64_t>(rounded.exponent + 1075);
+  double result =
+      std::bit_cast<double>((biased << 52) | (rounded.mantissa & (EXACT_MANTISSA_LIMIT / 2 - 1)));
   value = withSign(result, number.negative);
   return ConversionError::none;
 }
