@@ -427,7 +427,7 @@ TEST(ByteLanes, AgreeWithTheirBytewiseDefinitions) {
     for (unsigned n : {0x1Bu, 0x30u, 0x80u}) {
       std::uint64_t marks = lanesBelow(word, n);
       int expected = firstBelow(bytes, n);
-      ASSERT_EQ(marks == 0 ? 8 : firstMarkedLane(marks), expected) << n;
+      ASSERT_EQ(marks == 0 ? 8 : firstMarkedLane(marks), expected) << std::hex << word << " " << n;
     }
     bool digits = std::all_of(bytes, bytes + 8, [](char c) { return c >= '0' && c <= '9'; });
     ASSERT_EQ(allDigits(word), digits) << std::string(bytes, 8);
