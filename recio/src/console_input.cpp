@@ -29,6 +29,22 @@ bool isLineControl(char c) noexcept {
   return static_cast<unsigned char>(c) <= CTRL_Z && (c == LF || c == CR || c == CTRL_Z);
 }
 
+// The count of bytes at p, at most size, before the first LF, CR or Ctrl-Z:
+// eight at a time up to the first control byte, then one by one.
+std::size_t ordinaryBytes(const char* p, std::size_t size) noexcept {
+  std::size_t n = 0;
+  while (n + 8 <= size) {
+    std::uint64_t controls = detail::lanesBelow(detail::loadLanes(p + n), CTRL_Z + 1);
+    if (controls != 0) {
+      n += static_cast<std::size_t>(detail::firstMarkedLane(controls));
+      break;
+    }
+    n += 8;
+  }
+  while (n < size && !isLineControl(p[n])) ++n;
+  return n;
+}
+
 // The bytes that end a number token: blank, tab, comma, slash and ")". All
 // lie below 64, so a mask over those byte values tells with one test: the
 // scan of a token takes no branch that depends on which digit or sign it meets.
@@ -71,7 +87,7 @@ void ConsoleInput::readReal(double& variable) {
   // the first byte that cannot continue a real, and that byte has to end the
   // token. A token that goes on from there breaks the form, as it would if it
   // had been delimited first and scanned whole.
-  const char* record = record_.get();
+  const char* record = text_;
   const char* end;
   detail::DecimalNumber number =
       detail::scanDecimalPrefix(record + scanPosition_, record + recordLength_, end);
@@ -100,6 +116,7 @@ void ConsoleInput::connect() {
     record_.reset(new (std::nothrow) char[RECORD_LIMIT + 1]);
     if (!record_) raise(ErrorId::MO_02);
     record_[0] = '\0';
+    text_ = record_.get();
   }
 }
 
@@ -115,7 +132,7 @@ inline bool ConsoleInput::locateNumber() {
     if (repeated) return false;  // "r*" ends the line: null value
   }
 
-  const char* record = record_.get();
+  const char* record = text_;
   char c = record[scanPosition_];
   char following = record[scanPosition_ + 1];  // the terminating zero at the end
   if (c == '.' && (following == 'T' || following == 't' || following == 'F' || following == 'f')) {
@@ -149,13 +166,13 @@ void ConsoleInput::readComplexConstant() {
   convertComplexPart();
   skipBlanks();
   skipToNextItem();
-  if (record_[scanPosition_] != ',') raise(ErrorId::IO_07);
+  if (text_[scanPosition_] != ',') raise(ErrorId::IO_07);
   ++scanPosition_;
   skipBlanks();
   skipToNextItem();
   convertComplexPart();
   skipBlanks();
-  if (record_[scanPosition_] != ')') raise(ErrorId::IO_07);
+  if (text_[scanPosition_] != ')') raise(ErrorId::IO_07);
 }
 
 void ConsoleInput::convertComplexPart() {
@@ -173,7 +190,7 @@ void ConsoleInput::convertComplexPart() {
 // each has one caller and runs on every read.
 inline bool ConsoleInput::skipRepeatCount() {
   // The zero byte after the record is neither a sign, a digit nor "*".
-  const char* record = record_.get();
+  const char* record = text_;
   std::size_t p = scanPosition_;
   bool negative = record[p] == '-';
   p += static_cast<std::size_t>(negative | (record[p] == '+'));  // signs come in no set order
@@ -187,7 +204,7 @@ inline bool ConsoleInput::skipRepeatCount() {
 }
 
 void ConsoleInput::skipBlanks() noexcept {
-  while (scanPosition_ < recordLength_ && isBlank(record_[scanPosition_])) ++scanPosition_;
+  while (scanPosition_ < recordLength_ && isBlank(text_[scanPosition_])) ++scanPosition_;
 }
 
 // Passes over the end of the record and over empty and blank lines, but
@@ -201,7 +218,7 @@ inline void ConsoleInput::skipToNextItem() {
 }
 
 void ConsoleInput::numberToken(const char*& first, const char*& last) noexcept {
-  const char* record = record_.get();
+  const char* record = text_;
   std::size_t end = scanPosition_;
   while (end < recordLength_ && !endsNumberToken(record[end])) ++end;
   first = record + scanPosition_;
@@ -239,12 +256,14 @@ inline void ConsoleInput::nextRecord() {
   if (!interactive_) {
     nextStreamRecord();
   } else if (pieceCarried_) {
+    text_ = record_.get();
     pieceCarried_ = false;
     takeInteractivePiece(carriedCount_);
   } else {
-    takeInteractivePiece(readRequest(record_.get(), RECORD_LIMIT));
+    text_ = record_.get();
+    takeInteractivePiece(readRequest(text_, RECORD_LIMIT));
   }
-  record_[recordLength_] = '\0';
+  text_[recordLength_] = '\0';
   scanPosition_ = 0;
 }
 
@@ -277,11 +296,20 @@ void ConsoleInput::takeInteractivePiece(std::size_t count) {
 
 // Lines from the read-ahead block: LF or CR LF ends a line, a line is cut
 // to RECORD_LIMIT characters, and a Ctrl-Z byte stays unread so that it
-// ends the input at the next request. Ordinary bytes are copied eight at a
-// time, then one by one up to a line control; LF, CR, Ctrl-Z and bytes past
-// the limit are taken one by one.
+// ends the input at the next request. A line that lies whole in the block
+// and ends with LF is read where it lies, its LF becoming the terminating
+// zero; any other line is put together in record_, with LF, CR, Ctrl-Z and
+// bytes past the limit taken one by one.
 inline void ConsoleInput::nextStreamRecord() {
-  char* record = record_.get();
+  std::size_t available = blockFill_ - blockPosition_;
+  std::size_t n = ordinaryBytes(block_ + blockPosition_, available);
+  if (n < available && block_[blockPosition_ + n] == LF) {
+    text_ = block_ + blockPosition_;
+    recordLength_ = n;
+    blockPosition_ += n + 1;
+    return;
+  }
+  text_ = record_.get();
   std::size_t length = 0;
   bool pendingCr = false;  // a CR that the next byte decides on
   for (;;) {
@@ -296,25 +324,11 @@ inline void ConsoleInput::nextStreamRecord() {
     }
     if (!pendingCr) {
       const char* from = block_ + blockPosition_;
-      char* to = record + length;
-      std::size_t available = std::min(blockFill_ - blockPosition_, RECORD_LIMIT - length);
-      std::size_t n = 0;
-      while (n + 8 <= available) {  // eight at a time up to the first control byte
-        std::uint64_t word = detail::loadLanes(from + n);
-        std::uint64_t controls = detail::lanesBelow(word, CTRL_Z + 1);
-        std::memcpy(to + n, from + n, 8);
-        if (controls != 0) {
-          n += static_cast<std::size_t>(detail::firstMarkedLane(controls));
-          break;
-        }
-        n += 8;
-      }
-      while (n < available && !isLineControl(from[n])) {
-        to[n] = from[n];
-        ++n;
-      }
-      length += n;
-      blockPosition_ += n;
+      std::size_t run =
+          ordinaryBytes(from, std::min(blockFill_ - blockPosition_, RECORD_LIMIT - length));
+      std::memcpy(text_ + length, from, run);
+      length += run;
+      blockPosition_ += run;
       if (blockPosition_ == blockFill_) continue;
     }
     char c = block_[blockPosition_];
