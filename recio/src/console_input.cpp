@@ -134,7 +134,7 @@ inline bool ConsoleInput::locateNumber() {
 
   const char* record = text_;
   char c = record[scanPosition_];
-  char following = record[scanPosition_ + 1];  // the terminating zero at the end
+  char following = record[scanPosition_ + 1];  // at the end, the byte that ends the record
   if (c == '.' && (following == 'T' || following == 't' || following == 'F' || following == 'f')) {
     raise(ErrorId::IO_11);  // a logical constant
   }
@@ -189,7 +189,7 @@ void ConsoleInput::convertComplexPart() {
 // a zero or a negative count raises IO-07. Inline, as nextStreamRecord:
 // each has one caller and runs on every read.
 inline bool ConsoleInput::skipRepeatCount() {
-  // The zero byte after the record is neither a sign, a digit nor "*".
+  // The byte that ends the record is neither a sign, a digit nor "*".
   const char* record = text_;
   std::size_t p = scanPosition_;
   bool negative = record[p] == '-';
@@ -261,9 +261,8 @@ inline void ConsoleInput::nextRecord() {
     takeInteractivePiece(carriedCount_);
   } else {
     text_ = record_.get();
-    takeInteractivePiece(readRequest(text_, RECORD_LIMIT));
+    takeInteractivePiece(readRequest(record_.get(), RECORD_LIMIT));
   }
-  text_[recordLength_] = '\0';
   scanPosition_ = 0;
 }
 
@@ -290,6 +289,7 @@ void ConsoleInput::takeInteractivePiece(std::size_t count) {
       break;
     }
   }
+  record[length] = '\0';
   recordLength_ = length;
   cut_ = length == RECORD_LIMIT;  // no line end: the line goes on
 }
@@ -297,9 +297,9 @@ void ConsoleInput::takeInteractivePiece(std::size_t count) {
 // Lines from the read-ahead block: LF or CR LF ends a line, a line is cut
 // to RECORD_LIMIT characters, and a Ctrl-Z byte stays unread so that it
 // ends the input at the next request. A line that lies whole in the block
-// and ends with LF is read where it lies, its LF becoming the terminating
-// zero; any other line is put together in record_, with LF, CR, Ctrl-Z and
-// bytes past the limit taken one by one.
+// and ends with LF is read where it lies, its LF ending the record; any
+// other line is put together in record_ and ended with a zero, with LF, CR,
+// Ctrl-Z and bytes past the limit taken one by one.
 inline void ConsoleInput::nextStreamRecord() {
   std::size_t available = blockFill_ - blockPosition_;
   std::size_t n = ordinaryBytes(block_ + blockPosition_, available);
@@ -326,7 +326,7 @@ inline void ConsoleInput::nextStreamRecord() {
       const char* from = block_ + blockPosition_;
       std::size_t run =
           ordinaryBytes(from, std::min(blockFill_ - blockPosition_, RECORD_LIMIT - length));
-      std::memcpy(text_ + length, from, run);
+      std::memcpy(record_.get() + length, from, run);
       length += run;
       blockPosition_ += run;
       if (blockPosition_ == blockFill_) continue;
@@ -351,6 +351,7 @@ inline void ConsoleInput::nextStreamRecord() {
       appendByte(c, length);  // past the limit
     }
   }
+  record_[length] = '\0';
   recordLength_ = length;
 }
 

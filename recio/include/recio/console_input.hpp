@@ -58,8 +58,11 @@ class ConsoleInput {
   bool interactive_ = false;
   bool diskFile_ = false;           // never keeps a read waiting
   bool atEnd_ = false;              // end of file met: final
-  std::unique_ptr<char[]> record_;  // RECORD_LIMIT + 1 bytes, made at the first read
-  char* text_ = nullptr;            // the record: in record_, or where it lies in block_
+  std::unique_ptr<char[]> record_;  // RECORD_LIMIT + 1 bytes, made at the first read, where a
+                                    // record is put together
+  // The record: in record_, or where it lies in block_. The byte after it
+  // ends it, a zero or an LF; neither can continue or start an item.
+  const char* text_ = nullptr;
   std::size_t recordLength_ = 0;
   std::size_t scanPosition_ = 0;
   // The record holds only the first RECORD_LIMIT characters of its line.
