@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "recio/fields.hpp"
+#include "side_by_side.hpp"
 
 namespace {
 
@@ -160,11 +161,4 @@ void printSideBySide() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  printSideBySide();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksThenReport(argc, argv, printSideBySide); }

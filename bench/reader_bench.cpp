@@ -20,6 +20,7 @@
 #include <string>
 
 #include "recio/console_input.hpp"
+#include "side_by_side.hpp"
 
 namespace {
 
@@ -163,11 +164,4 @@ void printSideBySide() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  printSideBySide();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksThenReport(argc, argv, printSideBySide); }
