@@ -99,6 +99,9 @@ inline DecimalNumber scanDecimalPrefix(const char* first, const char* last,
   const char* digitsStart = p;
   while (p != last && *p == '0') ++p;
   const char* significantStart = p;
+  // The integer part is one digit at a time: it is mostly short, and a
+  // test of eight bytes that fails costs more than the loop it would save.
+  // A fraction's long runs are where eight at a time pays.
   for (; p != last && isDigit(*p); ++p) mantissa = mantissa * 10 + digitValue(*p);
   std::int64_t significant = p - significantStart;
   bool anyDigit = p != digitsStart;
