@@ -199,6 +199,40 @@ class TerminalInputPipedOutput(harness.Workspace):
             os.close(master)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
+    def test_prompts_reach_the_terminal_while_answers_come_from_a_pipe(self):
+        # Console text to a terminal is not buffered: each whole prompt is on
+        # the screen before the program waits for its answer on the pipe.
+        master, slave = pty.openpty()
+        attrs = termios.tcgetattr(slave)
+        attrs[1] &= ~termios.OPOST
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=subprocess.PIPE, stdout=slave,
+                               stderr=slave, env={"PATH": "/usr/bin:/bin"})
+        os.close(slave)
+        try:
+            screen = b""
+            expected = BANNER
+            for prompt, answer in zip(PROMPTS, ANSWERS + [b"117.6"]):
+                expected += prompt
+                harness.wait_until_in_call(run.pid, harness.READ_CALLS)
+                # What the program wrote before it began to wait reaches the
+                # screen soon after; a prompt left in a buffer never does.
+                deadline = time.monotonic() + 5
+                while len(screen) < len(expected) and time.monotonic() < deadline:
+                    if select.select([master], [], [], 0.1)[0]:
+                        screen += os.read(master, 4096)
+                self.assertEqual(screen, expected)
+                run.stdin.write(answer + b"\n")
+                run.stdin.flush()
+            run.stdin.close()
+            self.assertEqual(run.wait(timeout=5), 0)
+        finally:
+            run.kill()
+            run.wait()
+            os.close(master)
+        self.assertEqual(screen, DIALOGUE)
+        self.assertEqual(self.content("f01"), EXAMPLE_F01)
+
 
 if __name__ == "__main__":
     harness.main()
