@@ -13,6 +13,7 @@
 # whole install.
 # On Windows: zarev.exe, a short text on its use and the license, side by
 # side.
+#
 # The library and its pkg-config file go to lib/ or, on Debian with the
 # prefix /usr (as in the presets), to the multiarch directory lib/<triplet>.
 include(GNUInstallDirs)
