@@ -27,6 +27,29 @@ constexpr std::uint64_t LETTER_FORM_UPPER_BITS = std::bit_cast<std::uint64_t>(LE
 
 void fillField(char* out, unsigned w, char fill) { std::memset(out, fill, w); }
 
+// Fills count bytes with one character: the short runs of a field (the
+// blanks before a number, the zeros of Iw.m) with a few overlapping stores
+// in place of a call.
+void fillShort(char* out, std::size_t count, char fill) {
+  if (count >= 8) {
+    if (count > 16) {
+      std::memset(out, fill, count);
+      return;
+    }
+    const std::uint64_t eight = 0x0101010101010101u * static_cast<unsigned char>(fill);
+    std::memcpy(out, &eight, 8);
+    std::memcpy(out + count - 8, &eight, 8);
+  } else if (count >= 4) {
+    const std::uint32_t four = 0x01010101u * static_cast<unsigned char>(fill);
+    std::memcpy(out, &four, 4);
+    std::memcpy(out + count - 4, &four, 4);
+  } else if (count > 0) {
+    out[0] = fill;
+    out[count / 2] = fill;
+    out[count - 1] = fill;
+  }
+}
+
 // "nan" or "inf", with "-" when the sign bit is set, right-justified.
 void renderNonFinite(char* out, const DecodedDouble& value, unsigned w) {
   const char* text = value.kind == ValueKind::NOT_A_NUMBER ? "nan" : "inf";
@@ -52,7 +75,7 @@ char* startField(char* out, unsigned w, int length, bool negative, bool hasLeadi
     return nullptr;
   }
   const auto blanks = static_cast<std::size_t>(static_cast<int>(w) - length);
-  std::memset(out, ' ', blanks);
+  fillShort(out, blanks, ' ');
   char* at = out + blanks;
   if (negative) *at++ = '-';
   return at;
@@ -95,6 +118,30 @@ void writeFixedText(char* out, unsigned w, unsigned d, bool negative, const char
   }
 }
 
+// Writes the fixed text of rounded, a nonzero |value| * 10^d: its last d
+// digits after the point, the others before it, and "0" there when there
+// are none (unless the field is too narrow for it). The same text as
+// writeFixedText gives for rounded's digits.
+void writeFixedRounded(char* out, unsigned w, unsigned d, bool negative, std::uint64_t rounded) {
+  const int places = static_cast<int>(d);
+  const int count = detail::countDigits(rounded);
+  const bool belowOne = count <= places;
+  const int integerLength = belowOne ? 1 : count - places;
+  const int length = (negative ? 1 : 0) + integerLength + 1 + places;
+  bool dropZero = false;
+  char* at = startField(out, w, length, negative, belowOne, dropZero);
+  if (at == nullptr) return;
+  if (belowOne) {
+    if (!dropZero) *at++ = '0';
+    *at = '.';
+    detail::writeDigits(at + 1 + places, rounded, places);
+    return;
+  }
+  const std::uint64_t integerPart = detail::writeDigits(at + integerLength + 1 + places, rounded, places);
+  at[integerLength] = '.';
+  detail::writeDigits(at + integerLength, integerPart, integerLength);
+}
+
 }  // namespace
 
 void renderIntegerField(char* out, std::int32_t value, unsigned w, unsigned m) {
@@ -106,10 +153,10 @@ void renderIntegerField(char* out, std::int32_t value, unsigned w, unsigned m) {
   const unsigned shown = std::max(m, static_cast<unsigned>(digitCount));  // m'
   const unsigned length = shown + (negative ? 1 : 0);
   if (length > w) return fillField(out, w, '*');
-  fillField(out, w - length, ' ');
+  fillShort(out, w - length, ' ');
   char* at = out + (w - length);
   if (negative) *at++ = '-';
-  fillField(at, shown - static_cast<unsigned>(digitCount), '0');
+  fillShort(at, shown - static_cast<unsigned>(digitCount), '0');
   detail::writeDigits(out + w, std::uint64_t{magnitude}, digitCount);
 }
 
@@ -129,6 +176,13 @@ void renderFixedField(char* out, double value, unsigned w, unsigned d) {
   }
   if (places + estimate + 2 < 0) {  // n < 0: rounds to zero
     return writeFixedText(out, w, d, false, nullptr, 0, -1);
+  }
+
+  // At most 19 digits in all: one product gives them.
+  if (places <= detail::MAX_POW5_EXPONENT && places + estimate <= 17) {
+    const std::uint64_t rounded = detail::roundToPlaces(decoded, places);
+    if (rounded == 0) return writeFixedText(out, w, d, false, nullptr, 0, -1);
+    return writeFixedRounded(out, w, d, decoded.negative, rounded);
   }
 
   const DecimalExpansion expansion = detail::expandToPlaces(decoded, places);
