@@ -105,6 +105,16 @@ inline std::uint64_t roundToPlaces(const DecodedDouble& value, int places) noexc
   return static_cast<std::uint64_t>((product + (Uint128(1) << (-shift - 1))) >> -shift);
 }
 
+// floor(|value| * 10^q) for a finite nonzero value and 0 <= q <=
+// MAX_POW5_EXPONENT, when it lies between 1 and 2^64: from the exact product
+// m * 5^q * 2^(e + q), the way scaledFloor takes it for these scales.
+inline std::uint64_t scaledFloorSmall(const DecodedDouble& value, int q) noexcept {
+  const Uint128 product = multiplyWide(value.significand, POW5[q]);  // below 2^117
+  const int shift = value.exponent + q;  // above -117 for a result of at least 1
+  if (shift >= 0) return static_cast<std::uint64_t>(product << shift);
+  return static_cast<std::uint64_t>(product >> -shift);
+}
+
 // The scaled integer behind both: floor(|value| * 10^q) for a finite nonzero
 // value, where the caller picks q so that it is below 10^22. scaledFloor
 // takes the fast ways and falls back to scaledFloorExact, the big-integer
