@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "xyz_file.hpp"
+#include "elements.hpp"
 
 namespace {
 
