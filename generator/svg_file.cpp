@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "elements.hpp"
@@ -308,26 +309,45 @@ bool isFree(const Drawing& drawing, const Box& box) {
   return true;
 }
 
-// Where a label goes: from anchor along way, with a gap between the anchor
-// and the label's nearest edge, the first place where it stays clear of
-// the drawing; the first place tried when there is none.
-Point placeLabel(Drawing& drawing, Point anchor, Point way, double gap, std::size_t characters) {
+// Where a label goes: from anchor along the first of the ways, with a gap
+// between the anchor and the label's nearest edge, the first place where
+// it stays clear of the drawing; when there is none, the same along the
+// other ways in turn; when there is none at all, the first place tried.
+Point placeLabel(Drawing& drawing, Point anchor, std::span<const Point> ways, double gap,
+                 std::size_t characters) {
   constexpr double STEP = 3;
   constexpr int TRIES = 60;
   const Point half = labelHalfSize(characters);
-  const double start = gap + std::fabs(way.x) * half.x + std::fabs(way.y) * half.y;
-  Point first = anchor + way * start;
-  const Box firstBox = labelBox(first, half);
-  for (int i = 0; i < TRIES; ++i) {
-    Point centre = anchor + way * (start + STEP * i);
-    const Box box = labelBox(centre, half);
-    if (isFree(drawing, box)) {
-      drawing.labels[drawing.labelCount++] = box;
-      return centre;
+  auto start = [&](Point along) {
+    return gap + std::fabs(along.x) * half.x + std::fabs(along.y) * half.y;
+  };
+  for (const Point& along : ways) {
+    for (int i = 0; i < TRIES; ++i) {
+      Point centre = anchor + along * (start(along) + STEP * i);
+      const Box box = labelBox(centre, half);
+      if (isFree(drawing, box)) {
+        drawing.labels[drawing.labelCount++] = box;
+        return centre;
+      }
     }
   }
-  drawing.labels[drawing.labelCount++] = firstBox;
+  const Point way = ways.front();
+  Point first = anchor + way * start(way);
+  drawing.labels[drawing.labelCount++] = labelBox(first, half);
   return first;
+}
+
+// a turned by an angle whose cosine and sine are given.
+Point turned(Point a, double cosine, double sine) {
+  return {a.x * cosine - a.y * sine, a.x * sine + a.y * cosine};
+}
+
+// The ways for a distance label: the normal of its bond, then that turned
+// 35 degrees to either side.
+std::array<Point, 3> besideBond(Point normal) {
+  constexpr double COSINE = 0.8191520442889918;  // of 35 degrees
+  constexpr double SINE = 0.573576436351046;
+  return {normal, turned(normal, COSINE, SINE), turned(normal, COSINE, -SINE)};
 }
 
 // Counts characters, not bytes, of UTF-8 text.
@@ -351,29 +371,31 @@ constexpr FormatDescription SVG_START = parseFormat(
 constexpr FormatDescription SVG_TITLE = parseFormat("('<title>',A,'</title>')");
 constexpr FormatDescription SVG_BACKGROUND =
     parseFormat("('<rect width=\"',A,'\" height=\"',A,'\" fill=\"#ffffff\"/>')");
-constexpr FormatDescription SVG_HEADING = parseFormat(
-    "('<text x=\"20\" y=\"36\" font-size=\"22\" font-weight=\"bold\">',A,'</text>')");
+constexpr FormatDescription SVG_HEADING =
+    parseFormat("('<text x=\"20\" y=\"36\" font-size=\"22\" font-weight=\"bold\">',A,'</text>')");
+constexpr FormatDescription SVG_NOTES_START = parseFormat("('<g id=\"notes\" font-size=\"13\">')");
 constexpr FormatDescription SVG_NOTE =
-    parseFormat("('<text x=\"20\" y=\"',A,'\" font-size=\"13\">',A,A,A,'</text>')");
+    parseFormat("('<text x=\"20\" y=\"',A,'\">',A,A,A,'</text>')");
 constexpr FormatDescription SVG_BONDS_START = parseFormat(
-    "('<g stroke=\"#4d4d4d\" stroke-width=\"5\" stroke-linecap=\"round\">')");
+    "('<g id=\"bonds\" stroke=\"#4d4d4d\" stroke-width=\"5\" stroke-linecap=\"round\">')");
 constexpr FormatDescription SVG_LINE =
     parseFormat("('<line x1=\"',A,'\" y1=\"',A,'\" x2=\"',A,'\" y2=\"',A,'\"/>')");
 constexpr FormatDescription SVG_GROUP_END = parseFormat("('</g>')");
 constexpr FormatDescription SVG_ARC = parseFormat(
-    "('<path d=\"M ',A,' ',A,' A ',A,' ',A,' 0 0 ',A,' ',A,' ',A,"
+    "('<path id=\"angle-arc\" d=\"M ',A,' ',A,' A ',A,' ',A,' 0 0 ',A,' ',A,' ',A,"
     "'\" fill=\"none\" stroke=\"#4d4d4d\" stroke-width=\"1.5\"/>')");
 constexpr FormatDescription SVG_ATOMS_START =
-    parseFormat("('<g stroke=\"#1a1a1a\" stroke-width=\"1.5\">')");
+    parseFormat("('<g id=\"atoms\" stroke=\"#1a1a1a\" stroke-width=\"1.5\">')");
 constexpr FormatDescription SVG_ATOM = parseFormat(
     "('<circle cx=\"',A,'\" cy=\"',A,'\" r=\"',A,'\" fill=\"#',A,'\"><title>',A,' (',A,'): y = ',A,"
     "', z = ',A,A,'</title></circle>')");
 constexpr FormatDescription SVG_SYMBOLS_START = parseFormat(
-    "('<g font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\" pointer-events=\"none\">')");
+    "('<g id=\"symbols\" font-size=\"15\" font-weight=\"bold\" text-anchor=\"middle\" "
+    "pointer-events=\"none\">')");
 constexpr FormatDescription SVG_SYMBOL =
     parseFormat("('<text x=\"',A,'\" y=\"',A,'\" fill=\"#',A,'\">',A,'</text>')");
 constexpr FormatDescription SVG_LABELS_START =
-    parseFormat("('<g font-size=\"15\" text-anchor=\"middle\">')");
+    parseFormat("('<g id=\"labels\" font-size=\"15\" text-anchor=\"middle\">')");
 // Each label twice: a thick white outline under it keeps it readable where
 // it crosses a bond.
 constexpr FormatDescription SVG_LABEL_HALO = parseFormat(
@@ -381,18 +403,22 @@ constexpr FormatDescription SVG_LABEL_HALO = parseFormat(
     "stroke-linejoin=\"round\">',A,A,'</text>')");
 constexpr FormatDescription SVG_LABEL =
     parseFormat("('<text x=\"',A,'\" y=\"',A,'\">',A,A,'</text>')");
+constexpr FormatDescription SVG_BAR_START = parseFormat("('<g id=\"scale-bar\">')");
 constexpr FormatDescription SVG_BAR = parseFormat(
     "('<path d=\"M ',A,' ',A,' v -8 v 8 H ',A,' v -8\" fill=\"none\" stroke=\"#000000\" "
     "stroke-width=\"2\"/>')");
-constexpr FormatDescription SVG_BAR_LABEL = parseFormat(
-    "('<text x=\"',A,'\" y=\"',A,'\" font-size=\"14\">',A,'</text>')");
+constexpr FormatDescription SVG_BAR_LABEL =
+    parseFormat("('<text x=\"',A,'\" y=\"',A,'\" font-size=\"14\">',A,'</text>')");
 // The axes of the molecule's frame, in the lower right corner.
 constexpr FormatDescription SVG_AXES[] = {
-    parseFormat("('<path d=\"M 584 458 H 620 M 584 458 V 422\" stroke=\"#000000\" "
+    parseFormat("('<g id=\"axes\">')"),
+    parseFormat("('<path d=\"M 578 458 H 612 M 578 458 V 424\" stroke=\"#000000\" "
                 "stroke-width=\"1.5\"/>')"),
-    parseFormat("('<path d=\"M 626 458 L 618 454 L 618 462 Z M 584 416 L 580 424 L 588 424 Z\"/>')"),
-    parseFormat("('<text x=\"632\" y=\"463\" font-size=\"14\" font-style=\"italic\">z</text>')"),
-    parseFormat("('<text x=\"580\" y=\"410\" font-size=\"14\" font-style=\"italic\">y</text>')"),
+    parseFormat(
+        "('<path d=\"M 618 458 L 610 454 L 610 462 Z M 578 418 L 574 426 L 582 426 Z\"/>')"),
+    parseFormat("('<text x=\"622\" y=\"463\" font-size=\"14\" font-style=\"italic\">z</text>')"),
+    parseFormat("('<text x=\"574\" y=\"412\" font-size=\"14\" font-style=\"italic\">y</text>')"),
+    parseFormat("('</g>')"),
 };
 constexpr FormatDescription SVG_END = parseFormat("('</svg>')");
 
@@ -408,7 +434,8 @@ AtomName atomName(const AtomTable& table, std::size_t row) {
   const char* symbol = elementSymbol(table[row].atomicNumber);
   const std::size_t length = std::strlen(symbol);
   std::memcpy(name.text, symbol, length);
-  std::size_t number = row < 2 || table[0].atomicNumber == table[2].atomicNumber ? row + 1 : row - 1;
+  std::size_t number =
+      row < 2 || table[0].atomicNumber == table[2].atomicNumber ? row + 1 : row - 1;
   name.text[length] = static_cast<char>('0' + number);
   return name;
 }
@@ -417,10 +444,10 @@ void writeAtom(const AtomTable& table, const Drawing& drawing, std::size_t row) 
   const AtomRow& atom = table[row];
   const AtomName name = atomName(table, row);
   writeLine<SVG_ATOM>(SVG, pixels(drawing.at[row].x).view(), pixels(drawing.at[row].y).view(),
-                      pixels(ATOM_RADIUS).view(), std::string_view(elementColour(atom.atomicNumber)),
-                      name.view(), std::string_view(row < 2 ? "A" : "B"),
-                      coordinate(atom.angstrom.y).view(), coordinate(atom.angstrom.z).view(),
-                      ANGSTROM);
+                      pixels(ATOM_RADIUS).view(),
+                      std::string_view(elementColour(atom.atomicNumber)), name.view(),
+                      std::string_view(row < 2 ? "A" : "B"), coordinate(atom.angstrom.y).view(),
+                      coordinate(atom.angstrom.z).view(), ANGSTROM);
 }
 
 void writeSymbol(const AtomTable& table, const Drawing& drawing, std::size_t row) {
@@ -513,7 +540,7 @@ void writeSvgFile(const AtomTable& table, const GeometryInput& input) {
   const Box reserved[] = {
       {16, 12, 20 + static_cast<double>(formulaText.size()) * 14, 42},
       {BAR_LEFT - 2, BAR_Y - 26, BAR_LEFT + 140, CANVAS_HEIGHT},
-      {570, 400, CANVAS_WIDTH, CANVAS_HEIGHT},
+      {566, 400, CANVAS_WIDTH, CANVAS_HEIGHT},
   };
   for (const Box& box : reserved) drawing.labels[drawing.labelCount++] = box;
 
@@ -535,8 +562,8 @@ void writeSvgFile(const AtomTable& table, const GeometryInput& input) {
     const Point bond = drawing.at[0] - drawing.at[1];
     Point normal = direction({-bond.y, bond.x}, down);
     if (normal.y < 0) normal = normal * -1;
-    distanceAA.centre = placeLabel(drawing, middle(drawing.at[0], drawing.at[1]), normal, 4,
-                                   characters(distanceAA));
+    distanceAA.centre = placeLabel(drawing, middle(drawing.at[0], drawing.at[1]),
+                                   besideBond(normal), 4, characters(distanceAA));
     distanceAA.placed = true;
   }
   if (drawing.shown[1] && drawing.shown[4]) {
@@ -547,7 +574,7 @@ void writeSvgFile(const AtomTable& table, const GeometryInput& input) {
     const Point outward = anchor - molecule;
     const double side = normal.x * outward.x + normal.y * outward.y;
     if (side < 0 || (side == 0 && normal.y > 0)) normal = normal * -1;
-    distanceAB.centre = placeLabel(drawing, anchor, normal, 4, characters(distanceAB));
+    distanceAB.centre = placeLabel(drawing, anchor, besideBond(normal), 4, characters(distanceAB));
     distanceAB.placed = true;
   }
   if (drawing.shown[0] && drawing.shown[2] && drawing.shown[3]) {
@@ -558,7 +585,9 @@ void writeSvgFile(const AtomTable& table, const GeometryInput& input) {
     const double firstLength = length(first);
     const double secondLength = length(second);
     const Point away = direction(drawing.shown[1] ? a - drawing.at[1] : Point{1, 0}, {1, 0});
-    Point bisector = away;
+    // Inside the angle: on its bisector, or half-way from there to
+    // either bond.
+    Point ways[3] = {away, away, away};
     double labelGap = ATOM_RADIUS + 4;
     if (firstLength > 0 && secondLength > 0) {
       const Point u = first * (1 / firstLength);
@@ -569,10 +598,13 @@ void writeSvgFile(const AtomTable& table, const GeometryInput& input) {
       arcEnds[1] = a + v * arcRadius;
       arcSweep = u.x * v.y - u.y * v.x > 0;
       arcDrawn = true;
-      bisector = direction(u + v, away);
+      const Point bisector = direction(u + v, away);
+      ways[0] = bisector;
+      ways[1] = direction(bisector + u, bisector);
+      ways[2] = direction(bisector + v, bisector);
       labelGap = arcRadius + 4;
     }
-    angle.centre = placeLabel(drawing, a, bisector, labelGap, characters(angle));
+    angle.centre = placeLabel(drawing, a, ways, labelGap, characters(angle));
     angle.placed = true;
   }
 
@@ -582,6 +614,7 @@ void writeSvgFile(const AtomTable& table, const GeometryInput& input) {
   writeLine<SVG_BACKGROUND>(SVG, width.view(), height.view());
   writeLine<SVG_HEADING>(SVG, formulaText);
 
+  writeLine(SVG, SVG_NOTES_START);
   Notes notes;
   for (std::size_t row = 0; row < ATOMS; ++row) {
     if (drawing.shown[row]) continue;
@@ -592,14 +625,15 @@ void writeSvgFile(const AtomTable& table, const GeometryInput& input) {
   if (!distanceAA.placed) notes.write("A-A = ", distanceAA.value.view(), distanceAA.unit);
   if (!distanceAB.placed) notes.write("A-B = ", distanceAB.value.view(), distanceAB.unit);
   if (!angle.placed) notes.write("B-A-B = ", angle.value.view(), angle.unit);
+  writeLine(SVG, SVG_GROUP_END);
 
   writeLine(SVG, SVG_BONDS_START);
   for (const auto& bond : BONDS) writeBond(drawing, bond);
   writeLine(SVG, SVG_GROUP_END);
   if (arcDrawn) {
     const NumberText radius = pixels(arcRadius);
-    writeLine<SVG_ARC>(SVG, pixels(arcEnds[0].x).view(), pixels(arcEnds[0].y).view(),
-                       radius.view(), radius.view(), std::string_view(arcSweep ? "1" : "0"),
+    writeLine<SVG_ARC>(SVG, pixels(arcEnds[0].x).view(), pixels(arcEnds[0].y).view(), radius.view(),
+                       radius.view(), std::string_view(arcSweep ? "1" : "0"),
                        pixels(arcEnds[1].x).view(), pixels(arcEnds[1].y).view());
   }
 
@@ -620,10 +654,12 @@ void writeSvgFile(const AtomTable& table, const GeometryInput& input) {
   }
   writeLine(SVG, SVG_GROUP_END);
 
+  writeLine(SVG, SVG_BAR_START);
   writeLine<SVG_BAR>(SVG, pixels(BAR_LEFT).view(), pixels(BAR_Y).view(),
                      pixels(BAR_LEFT + drawing.barLength).view());
   writeLine<SVG_BAR_LABEL>(SVG, pixels(BAR_LEFT).view(), pixels(BAR_Y - 14).view(),
                            barText(drawing.barExponent).view());
+  writeLine(SVG, SVG_GROUP_END);
   for (const FormatDescription& line : SVG_AXES) writeLine(SVG, line);
   writeLine(SVG, SVG_END);
 }
