@@ -135,10 +135,11 @@ constexpr double BAR_LONGEST = 240;
 constexpr double BAR_LEFT = 24;
 constexpr double BAR_Y = 456;
 
-// Labels: the size of their font and, for keeping them apart, an estimate
-// of the width of one character of it.
+// Labels: the size of their font and, for keeping them apart and inside
+// the canvas, the widest advance of a character of it likely to be used:
+// the digits of the common sans-serif faces take 0.55 to 0.64 em.
 constexpr double LABEL_FONT = 15;
-constexpr double LABEL_CHARACTER = 0.6 * LABEL_FONT;
+constexpr double LABEL_CHARACTER = 0.65 * LABEL_FONT;
 constexpr double LABEL_PADDING = 2;
 constexpr double CANVAS_MARGIN = 4;
 

@@ -536,19 +536,19 @@ class Content(Workspace):
         # must write the same bytes as the native one.
         cases = {
             (8, 1, 1.2, 1.0, 0.5):
-                "5b31c55883fa308ae00973fecbc28a6737de75fe4795b9489fe2e2236a1bd4eb",
+                "1ab8c327e4d3f8bc2ab6fbd14b8ac0e859c38d26f4c0896153ac1aede5f0a1a1",
             (94, 17, -2.5, 1.25, 60):
-                "ef1ad52c254bd2c21581b46d49c968007ac380e1b26fd7fb42301be0ab70aeea",
+                "72c370f14054ab8dddb77042f734dadf5567e69a79514413ae83d8af08a46ceb",
             (6, 1, "1.7e308", "1.7e308", 10):
                 "a357f081c198dafa92647bd155b1a3519f559888411ad9874333e3c671ce440d",
             (53, 7, "1e-300", "2e-300", 45):
-                "c8f527e996704e224e51c428dd96ae0de5c65d4e0a1f26b5583593c5ea3b0b03",
+                "e4d73abc9bdb71b1ed7f00ef8b3b23b335c0bc8992d8ba0a4e355dac229922e0",
             (6, 6, 0, 0, 90):
-                "68fc42a0299f981e31cd1222dc3a1667a83e96ef15758a0ec5706cbb4b5164f8",
+                "bcaf2eafd179994cdc9c01030916a01e4c2f7a927b3c87a9b417f8a5109d95f7",
             (5, 9, 1.75, -1.32, 117):
-                "960396eaa4d05dc82ea6a909317f19f7abbe7de5de708c448dd524c82490927f",
+                "936c2d3a67cdfda308b74e3b75248bdc2c8891ae0c9ed0956f1f43241f94c677",
             (14, 1, "2.3D-308", "4.5D-308", 179.9):
-                "3a8c2531728eafad038020b3caa2b38e8768ddcec97a38082cd1ab6f0156f3e2",
+                "3a48d9039a255c1e06eed949b82633dea6d2c41e299237a8c4a60b7c34a9b845",
         }
         for molecule, digest in cases.items():
             with self.subTest(molecule=molecule):
