@@ -327,6 +327,18 @@ class WorkedExample(Workspace):
         heading = [t for t in drawing.texts if not t[5]]
         self.assertEqual(heading[0][0], "C2H4")
         self.assertEqual(drawing.scale_bar()[1], 1.0)
+        # The arc of the angle: from the bond to H1 to the bond to H2, at
+        # one radius around C1.
+        (arc,) = [p for p in drawing.paths if p[0] == "angle-arc"]
+        start, end = arc[2][0], arc[2][-1]
+        c1, h1, h2 = [(a[4], a[5]) for a in drawing.atoms[:1] + drawing.atoms[2:4]]
+        radius = math.dist(start, c1)
+        self.assertGreater(radius, drawing.atoms[0][6])  # outside the atom
+        self.assertAlmostEqual(math.dist(end, c1), radius, delta=4 * ROUNDING)
+        for point, h in ((start, h1), (end, h2)):
+            cross = ((point[0] - c1[0]) * (h[1] - c1[1]) - (point[1] - c1[1]) * (h[0] - c1[0]))
+            self.assertAlmostEqual(cross / math.dist(h, c1), 0, delta=4 * ROUNDING)
+            self.assertLess(math.dist(point, h), math.dist(c1, h))  # on the side of the bond
 
 
 class WellFormed(Workspace):
