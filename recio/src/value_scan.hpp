@@ -38,7 +38,7 @@ class ValueScan {
  private:
   // Moves the scan position to the start of the value's number and returns
   // true, or returns false for a null value; raises for anything else.
-  bool locateNumber();
+  [[gnu::always_inline]] inline bool locateNumber();
   bool skipRepeatCount();
   void skipBlanks() noexcept;
   void skipToNextItem();
