@@ -64,12 +64,17 @@ int lockForWriting(int descriptor) {
 }
 
 // Opens without waiting: a FIFO would otherwise block the open until its
-// other end is opened. Blocking mode is restored for the transfers.
-int openWithoutWaiting(const char* path, int flags) {
+// other end is opened. Blocking mode is restored for the transfers where
+// it matters; a regular file never waits either way.
+int openWithoutWaiting(const char* path, int flags, struct stat& status) {
   int descriptor = open(path, flags | O_NONBLOCK, 0666);
   if (descriptor < 0) return descriptor;
-  int status = fcntl(descriptor, F_GETFL);
-  if (status < 0 || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) < 0) {
+  int failed = fstat(descriptor, &status);
+  if (failed == 0 && !S_ISREG(status.st_mode)) {
+    int mode = fcntl(descriptor, F_GETFL);
+    failed = mode < 0 ? -1 : fcntl(descriptor, F_SETFL, mode & ~O_NONBLOCK);
+  }
+  if (failed != 0) {
     int saved = errno;
     close(descriptor);
     errno = saved;
@@ -218,13 +223,18 @@ int openFile(const char* path, bool readWrite, bool create, Handle& handle) noex
   // after a first would let a waiting reader see an end between the two.
   // Without a reader the open is refused (ENXIO) instead of waiting.
   struct stat named;
-  bool fifo = readWrite && stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
-  if (fifo) access = O_WRONLY;
+  if (readWrite) {
+    if (stat(path, &named) == 0) {
+      if (S_ISFIFO(named.st_mode)) access = O_WRONLY;
+    } else if (errno == ENOENT && !create) {
+      return ENOENT;  // nothing to open as an existing file
+    }
+  }
   int flags = access | O_CLOEXEC | O_NOCTTY;
-  if (create && !fifo) flags |= O_CREAT;
-  int descriptor = openWithoutWaiting(path, flags);
+  if (create && access != O_WRONLY) flags |= O_CREAT;
   struct stat status;
-  if (descriptor >= 0 && fstat(descriptor, &status) == 0) {
+  int descriptor = openWithoutWaiting(path, flags, status);
+  if (descriptor >= 0) {
     int refusal = 0;
     if (S_ISFIFO(status.st_mode) && access == O_RDWR) {
       refusal = EAGAIN;  // the name became a FIFO between the two looks
@@ -237,8 +247,8 @@ int openFile(const char* path, bool readWrite, bool create, Handle& handle) noex
       close(descriptor);
       return refusal;
     }
+    descriptor = moveAboveStandard(descriptor);
   }
-  if (descriptor >= 0) descriptor = moveAboveStandard(descriptor);
   if (descriptor < 0) return errno;
   handle = descriptor;
   return 0;
@@ -289,8 +299,9 @@ void installInterruptHandler(void (*routine)()) noexcept {
   action.sa_flags = 0;  // no SA_RESTART: a waiting read returns with EINTR
   for (int signal : {SIGINT, SIGQUIT}) {
     struct sigaction inherited;
-    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
+    if (sigaction(signal, &action, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      sigaction(signal, &inherited, nullptr);  // started ignored: it stays ignored
+    }
   }
   std::memset(&action, 0, sizeof action);
   action.sa_handler = SIG_IGN;
