@@ -66,6 +66,23 @@ def help_options(help_text):
 
 
 @unittest.skipUnless(shutil.which("bash"), "bash is not installed")
+def tab_at_an_interactive_bash(test, directory, script, path):
+    """Sources script in an interactive bash at a terminal in directory,
+    which holds ethylene.xyz, and presses Tab: readline itself calls the
+    completion, which completes the option, then the file name, in place
+    with a blank after it, as bash does for a file."""
+    terminal = harness.Terminal(directory, ["bash", "--norc", "--noprofile", "-i"], {
+        "PATH": path, "HOME": directory, "TERM": "dumb", "PS1": "$ ", "INPUTRC": "/dev/null"})
+    terminal.type(b"source '%s'; echo 'sourced'\n" % script.encode())
+    terminal.read_until(b"sourced\n$ ")
+    terminal.type(b"zarev --xy\t")
+    terminal.read_until(b"zarev --xyz ")
+    terminal.type(b"eth\t")
+    terminal.read_until(b"zarev --xyz ethylene.xyz ")
+    terminal.type(b"\x15exit\n")
+    test.assertEqual(terminal.finish(), 0)
+
+
 class Completion(harness.Workspace):
     def setUp(self):
         super().setUp()
@@ -106,19 +123,7 @@ class Completion(harness.Workspace):
                 self.assertEqual(completions(COMPLETION, line, self.dir), expected)
 
     def test_tab_at_an_interactive_bash(self):
-        # readline itself calls the completion: the name completed in place,
-        # a blank after it, as bash does for a file.
-        terminal = harness.Terminal(self.dir, ["bash", "--norc", "--noprofile", "-i"], {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.dir, "TERM": "dumb",
-            "PS1": "$ ", "INPUTRC": "/dev/null"})
-        terminal.type(b"source '%s'; echo 'sourced'\n" % COMPLETION.encode())
-        terminal.read_until(b"sourced\n$ ")
-        terminal.type(b"zarev --xy\t")
-        terminal.read_until(b"zarev --xyz ")
-        terminal.type(b"eth\t")
-        terminal.read_until(b"zarev --xyz ethylene.xyz ")
-        terminal.type(b"\x15exit\n")
-        self.assertEqual(terminal.finish(), 0)
+        tab_at_an_interactive_bash(self, self.dir, COMPLETION, os.environ.get("PATH", "/usr/bin:/bin"))
 
     def test_value_after_equals_sign_when_it_does_not_break_words(self):
         # Without "=" in COMP_WORDBREAKS, --xyz=e is one word, and so is

@@ -20,8 +20,8 @@ import unittest
 
 import harness
 from harness import DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT
-from completion_test import completions, help_options
-from install_test import CONSUMER, CONSUMER_CONSOLE, CONSUMER_TABLE, cache_value, run
+from completion_test import completions, help_options, tab_at_an_interactive_bash
+from install_test import CONSUMER, cache_value, run, run_consumer
 from package_test import make_packages, multiarch, project_version
 
 PACKAGES = ["zarev", "librecio-dev"]
@@ -203,25 +203,7 @@ class InstalledPackages(harness.Workspace):
         loader = "/usr/share/bash-completion/bash_completion"
         if not os.path.isfile(loader):
             cannot_run("bash-completion is not installed")
-        terminal = harness.Terminal(self.dir, ["bash", "--norc", "--noprofile", "-i"], {
-            "PATH": SYSTEM_PATH, "HOME": self.dir, "TERM": "dumb", "PS1": "$ ",
-            "INPUTRC": "/dev/null"})
-        terminal.type(b"source %s; echo 'sourced'\n" % loader.encode())
-        terminal.read_until(b"sourced\n$ ")
-        terminal.type(b"zarev --xy\t")
-        terminal.read_until(b"zarev --xyz ")
-        terminal.type(b"eth\t")
-        terminal.read_until(b"zarev --xyz ethylene.xyz ")
-        terminal.type(b"\x15exit\n")
-        self.assertEqual(terminal.finish(), 0)
-
-    def run_consumer(self, program):
-        with tempfile.TemporaryDirectory() as work:
-            result = subprocess.run([program], input=b"3\n1.5\n", capture_output=True, cwd=work)
-            self.assertEqual((result.returncode, result.stdout, result.stderr),
-                             (0, CONSUMER_CONSOLE, b""))
-            with open(os.path.join(work, "table.txt"), "rb") as f:
-                self.assertEqual(f.read(), CONSUMER_TABLE)
+        tab_at_an_interactive_bash(self, self.dir, loader, SYSTEM_PATH)
 
     def check_find_package(self):
         # No prefix path: CMake finds the package where Debian put it.
@@ -231,7 +213,7 @@ class InstalledPackages(harness.Workspace):
         with open(os.path.join(build, "CMakeCache.txt")) as f:
             self.assertIn("recio_DIR:PATH=/usr/lib/%s/cmake/recio\n" % multiarch(), f.read())
         run(["cmake", "--build", build])
-        self.run_consumer(os.path.join(build, "table"))
+        run_consumer(self, os.path.join(build, "table"))
 
     def check_pkg_config(self):
         environment = {k: v for k, v in os.environ.items() if not k.startswith("PKG_CONFIG")}
@@ -239,7 +221,7 @@ class InstalledPackages(harness.Workspace):
         program = os.path.join(self.dir, "table-pkg-config")
         run([cache_value("CMAKE_CXX_COMPILER"), "-std=c++20", os.path.join(CONSUMER, "table.cpp"),
              "-o", program] + options.decode().split())
-        self.run_consumer(program)
+        run_consumer(self, program)
 
 
 if __name__ == "__main__":

@@ -55,6 +55,16 @@ def run(command, **kwargs):
 
 
 @harness.native_only("installs and builds for this machine")
+def run_consumer(test, program):
+    """Runs the consumer program built against the installed library in an
+    empty directory and checks its console and its file byte for byte."""
+    with tempfile.TemporaryDirectory() as work:
+        result = subprocess.run([program], input=b"3\n1.5\n", capture_output=True, cwd=work)
+        test.assertEqual((result.returncode, result.stdout, result.stderr), (0, CONSUMER_CONSOLE, b""))
+        with open(os.path.join(work, "table.txt"), "rb") as f:
+            test.assertEqual(f.read(), CONSUMER_TABLE)
+
+
 class Install(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -112,14 +122,6 @@ class Install(unittest.TestCase):
             with open(os.path.join(work, "zarevn.out"), "rb") as f:
                 self.assertEqual(f.read(), EXAMPLE_ZAREVN_OUT)
 
-    def run_consumer(self, program):
-        with tempfile.TemporaryDirectory() as work:
-            result = subprocess.run([program], input=b"3\n1.5\n", capture_output=True, cwd=work)
-            self.assertEqual((result.returncode, result.stdout, result.stderr),
-                             (0, CONSUMER_CONSOLE, b""))
-            with open(os.path.join(work, "table.txt"), "rb") as f:
-                self.assertEqual(f.read(), CONSUMER_TABLE)
-
     def test_outside_project_builds_both_ways_after_the_prefix_moved(self):
         moved = os.path.join(self.root, "moved")
         shutil.copytree(self.prefix, moved, symlinks=True)
@@ -131,7 +133,7 @@ class Install(unittest.TestCase):
         run(["cmake", "-S", CONSUMER, "-B", build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + moved,
              "-DCMAKE_CXX_COMPILER=" + compiler, "-DCMAKE_CXX_FLAGS=" + flags])
         run(["cmake", "--build", build])
-        self.run_consumer(os.path.join(build, "table"))
+        run_consumer(self, os.path.join(build, "table"))
 
         major = int(project_version().split(".")[0])
         too_new = os.path.join(self.root, "too-new")
@@ -155,7 +157,7 @@ class Install(unittest.TestCase):
         program = os.path.join(self.root, "table-pkg-config")
         run([compiler, "-std=c++20"] + flags.split() +
             [os.path.join(CONSUMER, "table.cpp"), "-o", program] + options.decode().split())
-        self.run_consumer(program)
+        run_consumer(self, program)
 
 
 if __name__ == "__main__":
