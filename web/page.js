@@ -122,7 +122,7 @@
           }
         });
       }
-      return {screen: concatenate(screen), status: status, files: files};
+      return {screen: concatenate(screen), status: status, files: files, lines: lines.length};
     });
   }
 
@@ -140,8 +140,18 @@
     if (waiting) answerField.focus();
   }
 
+  // The state of the page, for anything that watches it: loading,
+  // waiting, complete, report or failed, and how many lines the run shown
+  // was given.
+  function setState(state, lines) {
+    document.body.dataset.state = state;
+    document.body.dataset.lines = String(lines);
+  }
+
   function show(outcome) {
     consoleView.textContent = decoder.decode(outcome.screen);
+    setState(outcome.status === null ? 'waiting' : outcome.status === 0 ? 'complete' : 'report',
+             outcome.lines);
     if (outcome.status === null) {
       statusLine.textContent = 'The program waits for your answer.';
       setWaiting(true);
@@ -179,6 +189,7 @@
   }
 
   function fail(error) {
+    setState('failed', typed.length);
     setWaiting(false);
     statusLine.textContent = 'The program could not run in this browser: ' + error;
   }
