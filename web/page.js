@@ -149,6 +149,7 @@
   }
 
   function show(outcome) {
+    performance.mark('zarev-shown');
     consoleView.textContent = decoder.decode(outcome.screen);
     setState(outcome.status === null ? 'waiting' : outcome.status === 0 ? 'complete' : 'report',
              outcome.lines);
@@ -222,6 +223,7 @@
   form.addEventListener('submit', function(event) {
     event.preventDefault();
     if (answerField.disabled) return;
+    performance.mark('zarev-enter');
     var text = answerField.value;
     answerField.value = '';
     enter(text);
