@@ -172,24 +172,71 @@ class WriteFailures(harness.Workspace):
     def test_file_size_limit(self):
         # Writes to the disk files fail past the limit: the first record of
         # zarevn.out at once, or the buffered rest of both files at the end.
+        # The first record cuts off the old content before it is written, so
+        # a write that fails part-way leaves no old byte behind it.
+        old = b"old content of 420 bytes".ljust(418, b".") + b"\r\n"
         cases = [
-            # limit in bytes, console output after the dialogue
-            (0, report("IO-09 system file error - I/O error")),
-            (100, report("IO-09 system file error - I/O error") * 2),
+            # limit in bytes, old content of both files, console output after
+            # the dialogue, zarevn.out and f01 afterwards
+            (0, None, report("IO-09 system file error - I/O error"), b"", b""),
+            (5, old, report("IO-09 system file error - I/O error"), EXAMPLE_ZAREVN_OUT[:5], old),
+            (100, None, report("IO-09 system file error - I/O error") * 2,
+             EXAMPLE_ZAREVN_OUT[:100], EXAMPLE_F01[:100]),
+            (100, old, report("IO-09 system file error - I/O error") * 2,
+             EXAMPLE_ZAREVN_OUT[:100], EXAMPLE_F01[:100]),
         ]
-        for limit, reports in cases:
-            with self.subTest(limit=limit):
+        for limit, before, reports, zarevn_out, f01 in cases:
+            with self.subTest(limit=limit, old=before is not None):
                 self.renew()
-
-                def limit_file_size(limit=limit):
-                    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-
-                result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size)
+                if before is not None:
+                    self.put("zarevn.out", before)
+                    self.put("f01", before)
+                result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit))
                 self.assertEqual(result.stdout, DIALOGUE + reports)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:limit])
-                self.assertEqual(self.content("f01"), EXAMPLE_F01[:limit])
+                self.assertEqual(self.content("zarevn.out"), zarevn_out)
+                self.assertEqual(self.content("f01"), f01)
+
+    @harness.native_only("the file-size limit and the pipe are set up for the native process")
+    def test_end_of_run_with_standard_output_and_files_failing(self):
+        # Standard output loses its reader while the program waits for the
+        # last answer, and both files pass the file-size limit: the end of
+        # the run reports each failure, in order, on standard error.
+        read_end, write_end = os.pipe()
+        run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=subprocess.PIPE,
+                               stdout=write_end, stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"},
+                               preexec_fn=limit_file_size(100))
+        os.close(write_end)
+        try:
+            run.stdin.write(b"6\n1\n1.339\n1.086\n")
+            run.stdin.flush()
+            harness.wait_until_in_call(run.pid, harness.READ_CALLS)
+            os.set_blocking(read_end, False)
+            console = os.read(read_end, 65536)
+            os.close(read_end)
+            run.stdin.write(b"117.6\n")
+            run.stdin.close()
+            self.assertEqual(run.wait(timeout=10), 1)
+            errors = run.stderr.read()
+        finally:
+            run.kill()
+            run.wait()
+            run.stderr.close()
+        written_in_dialogue = len(DIALOGUE) // 128 * 128  # the console buffer's size
+        self.assertEqual(console, DIALOGUE[:written_in_dialogue])
+        self.assertEqual(errors, report("IO-09 system file error - Broken pipe")
+                         + report("IO-09 system file error - I/O error") * 2)
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:100])
+        self.assertEqual(self.content("f01"), EXAMPLE_F01[:100])
+
+
+def limit_file_size(limit):
+    """A preexec_fn that limits the size of the files the program writes; a
+    write past it fails (EFBIG) instead of raising SIGXFSZ."""
+    def limit_in_child():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return limit_in_child
 
 
 @harness.native_only("FIFOs and deep paths are tried on the native program")
@@ -207,6 +254,43 @@ class SpecialPlaces(harness.Workspace):
                 for name, content in (("zarevn.out", EXAMPLE_ZAREVN_OUT), ("f01", EXAMPLE_F01)):
                     with open(os.path.join(deep, name), "rb") as f:
                         self.assertEqual(f.read(), content)
+
+    def test_full_path_at_the_limit_run_twice(self):
+        # Every run in a place decides alike: zarevn.out, the longer name,
+        # has a full path of exactly the longest the system allows, or one
+        # character more.
+        cases = [(4095, DIALOGUE, 0), (4096, report("IO-09 system file error - Invalid argument"), 1)]
+        for length, console, status in cases:
+            with self.subTest(length=length):
+                self.renew()
+                deep = self.dir
+                while len(deep) < length - len("/zarevn.out"):
+                    step = min(200, length - len("/zarevn.out") - len(deep) - 1)
+                    deep = os.path.join(deep, "d" * step)
+                    os.mkdir(deep)
+                self.assertEqual(len(os.path.join(deep, "zarevn.out")), length)
+                for run in range(2):
+                    result = self.run_zarev(EXAMPLE_ANSWERS, cwd=deep)
+                    self.assertEqual((result.stdout, result.returncode), (console, status), run)
+                    self.assertEqual(sorted(os.listdir(deep)), ["f01", "zarevn.out"] if status == 0 else [])
+
+    def test_fifo_with_a_reader_waiting_to_open_it(self):
+        # The reader opens the FIFO as cat does, waiting for a writer: each
+        # run opens it once, so the reader never sees an end before the
+        # records come.
+        for attempt in range(30):
+            with self.subTest(attempt=attempt):
+                self.renew()
+                os.mkfifo(self.path("f01"))
+                reader = subprocess.Popen(["cat", "f01"], cwd=self.dir, stdout=subprocess.PIPE)
+                try:
+                    harness.wait_until_in_call(reader.pid, harness.OPEN_CALLS)
+                    result = self.run_zarev(EXAMPLE_ANSWERS, timeout=10)
+                    received = reader.communicate(timeout=10)[0]
+                finally:
+                    reader.kill()
+                    reader.wait()
+                self.assertEqual((result.stdout, result.returncode, received), (DIALOGUE, 0, EXAMPLE_F01))
 
     def test_fifo_named_f01(self):
         os.chmod(self.dir, 0o777)

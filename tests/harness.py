@@ -2,11 +2,13 @@
 answers on a pipe or typed at a pseudo-terminal, and reads back every byte
 it wrote to the console and to its files."""
 
+import fcntl
 import os
 import pty
 import select
 import shlex
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -151,13 +153,43 @@ class Workspace(unittest.TestCase):
                               preexec_fn=preexec_fn)
 
 
+# System calls as /proc/PID/syscall numbers them on x86-64 (also the host
+# calls of a program under qemu-user).
+READ_CALLS = (0, 271)  # read, ppoll
+WRITE_CALLS = (1,)  # write
+OPEN_CALLS = (2, 257)  # open, openat
+
+
+def wait_until_in_call(pid, calls, timeout=10):
+    """Waits until process pid sleeps in one of the system calls calls: the
+    program waits for input, or its write waits on a full pipe or a stopped
+    terminal. Fails on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open("/proc/%d/syscall" % pid) as f:
+                call = f.read().split()[0]
+        except OSError:
+            state, call = "", ""
+        if state == "S" and call.isdigit() and int(call) in calls:
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d is not waiting in %r (state %r, call %r)"
+                                 % (pid, calls, state, call))
+        time.sleep(0.005)
+
+
 class Terminal:
     """The program at a pseudo-terminal in canonical mode with echo: output
     passes untranslated (no output processing) and control characters are
     not echoed, so the screen bytes are exactly what the program wrote plus
-    the echoed answers."""
+    the echoed answers. With canonical False the terminal hands over each
+    key as it comes (stty -icanon)."""
 
-    def __init__(self, cwd, command=None, environment=None):
+    def __init__(self, cwd, command=None, environment=None, canonical=True):
+        self.canonical = canonical
         if command is None and WINDOWS:
             raise unittest.SkipTest("a pseudo-terminal is no console to a program under " + LAUNCHER[0])
         command = command or LAUNCHER + [ZAREV]
@@ -179,6 +211,10 @@ class Terminal:
         attrs[1] &= ~termios.OPOST
         attrs[3] |= termios.ICANON | termios.ECHO | termios.ISIG
         attrs[3] &= ~termios.ECHOCTL
+        if not self.canonical:
+            attrs[3] &= ~termios.ICANON
+            attrs[6][termios.VMIN] = 1
+            attrs[6][termios.VTIME] = 0
         termios.tcsetattr(0, termios.TCSANOW, attrs)
 
     def shown(self):
@@ -209,6 +245,32 @@ class Terminal:
 
     def type(self, text):
         os.write(self.fd, text)
+
+    def unread_input(self):
+        """The count of typed bytes that the program has not read yet."""
+        if not hasattr(self, "slave_name"):
+            self.slave_name = os.readlink("/proc/%d/fd/0" % self.pid)
+        slave = os.open(self.slave_name, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            return struct.unpack("i", fcntl.ioctl(slave, termios.TIOCINQ, b"\0" * 4))[0]
+        finally:
+            os.close(slave)
+
+    def type_and_wait_until_read(self, key, screen):
+        """Types key, waits until the screen begins with screen (which ends
+        with the key's echo), then until the program has read the key: each
+        key comes to the program in a read of its own."""
+        self.type(key)
+        deadline = time.monotonic() + 10
+        while len(self.screen) < len(screen):
+            if not self.read_some(max(deadline - time.monotonic(), 0)) or time.monotonic() > deadline:
+                raise AssertionError("screen %r, expected %r" % (self.screen[-300:], screen[-300:]))
+        if not self.screen.startswith(screen):
+            raise AssertionError("screen %r, expected %r" % (self.screen[-300:], screen[-300:]))
+        while self.unread_input() > 0:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program does not read %r" % key)
+            time.sleep(0.002)
 
     def finish(self, timeout=30):
         """Waits for the program to end by itself, collecting the rest of

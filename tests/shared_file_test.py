@@ -39,6 +39,39 @@ class OneFileTwoNames(harness.Workspace):
                     self.assertEqual(self.files(), sorted({shared} | {link for _, _, link in links}))
 
 
+@harness.native_only("FIFOs and mounts are tried on the native program")
+class OneFileOfAnotherKind(harness.Workspace):
+    """Files that no lock holds are still one file by identity."""
+
+    def test_fifo_by_two_names(self):
+        os.mkfifo(self.path("zarevn.out"))
+        os.symlink("zarevn.out", self.path("f01"))
+        reader = os.open(self.path("zarevn.out"), os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            result = self.run_zarev(EXAMPLE_ANSWERS, timeout=10)
+            received = os.read(reader, 65536)
+        finally:
+            os.close(reader)
+        self.assertEqual((result.stdout, result.returncode), (PERMISSION_DENIED, 1))
+        self.assertEqual(received, b"")
+
+    def test_f01_a_read_only_mount_of_zarevn_out(self):
+        # The second name opens read-only, so no lock can refuse it.
+        if os.geteuid() != 0:
+            self.skipTest("a bind mount needs root")
+        if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace can be made here")
+        self.put("zarevn.out", OLD)
+        self.put("f01", b"")
+        mount = ('mount --bind zarevn.out f01 && mount -o remount,bind,ro f01 && exec "$0"')
+        result = self.run_zarev(EXAMPLE_ANSWERS, prefix=("unshare", "--mount", "--propagation",
+                                                          "private", "/bin/sh", "-c", mount))
+        self.assertEqual((result.stdout, result.stderr, result.returncode),
+                         (PERMISSION_DENIED, b"", 1))
+        self.assertEqual(self.content("zarevn.out"), OLD)
+        self.assertEqual(self.content("f01"), b"")
+
+
 @harness.native_only("runs side by side are tried on the native program")
 class RunsSideBySide(harness.Workspace):
     def test_second_run_while_the_first_waits(self):

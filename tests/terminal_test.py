@@ -26,9 +26,25 @@ ANSWERS = [b"6", b"1", b"1.339", b"1.086"]
 NO_INTERRUPT_UNDER_NODE = "no keyboard interrupt reaches the program under Node"
 
 
+def answer_until(cwd, prompt):
+    """Starts the program at a terminal in cwd and answers the example's
+    questions up to prompt number prompt (counted from 0), which is then on
+    the screen. Returns the terminal and the screen so far."""
+    term = harness.Terminal(cwd)
+    screen = BANNER
+    for index in range(prompt):
+        screen += PROMPTS[index]
+        term.read_until(screen)
+        term.type(ANSWERS[index] + b"\n")
+        screen += ANSWERS[index] + b"\n"  # the terminal's echo
+    screen += PROMPTS[prompt]
+    term.read_until(screen)
+    return term, screen
+
+
 class TerminalDialogue(harness.Workspace):
     def test_each_prompt_is_on_the_screen_before_the_answer(self):
-        term, screen = self.answer_until(4)
+        term, screen = answer_until(self.dir, 4)
         term.type(b"117.6\n")
         screen += b"117.6\n"
         self.assertEqual(term.finish(), 0)
@@ -36,26 +52,11 @@ class TerminalDialogue(harness.Workspace):
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
-    def answer_until(self, prompt):
-        """Starts the program at a terminal and answers the example's
-        questions up to prompt number prompt (counted from 0), which is then
-        on the screen. Returns the terminal and the screen so far."""
-        term = harness.Terminal(self.dir)
-        screen = BANNER
-        for index in range(prompt):
-            screen += PROMPTS[index]
-            term.read_until(screen)
-            term.type(ANSWERS[index] + b"\n")
-            screen += ANSWERS[index] + b"\n"  # the terminal's echo
-        screen += PROMPTS[prompt]
-        term.read_until(screen)
-        return term, screen
-
     def test_end_of_input_at_each_prompt(self):
         for stop in range(5):
             with self.subTest(prompt=stop + 1):
                 self.renew()
-                term, screen = self.answer_until(stop)
+                term, screen = answer_until(self.dir, stop)
                 term.type(CTRL_D)
                 self.assertEqual(term.finish(), 1)
                 self.assertEqual(term.screen, screen + END_OF_FILE)
@@ -74,6 +75,13 @@ class TerminalDialogue(harness.Workspace):
         self.assertEqual(term.finish(), 1)
         self.assertEqual(term.screen, BANNER + P1 + line + b"\n" + P2 + P3 + END_OF_FILE)
 
+    def assertEndsWithInterrupt(self, term, screen, key):
+        """The screen is screen, then the report for the key. The terminal
+        sends the signal before it echoes the key, so the echo may come
+        before the report, after it, or not at all once the program has
+        closed the terminal."""
+        self.assertIn(term.screen, [screen + key + KO_05, screen + KO_05 + key, screen + KO_05])
+
     @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
     def test_keyboard_interrupt_at_each_prompt_ends_at_once(self):
         cases = [(stop, CTRL_C) for stop in range(5)] + [(1, CTRL_BACKSLASH), (4, CTRL_BACKSLASH)]
@@ -81,31 +89,88 @@ class TerminalDialogue(harness.Workspace):
             with self.subTest(prompt=stop + 1, key=key):
                 self.renew()
                 self.put("f01", b"kept\r\n")
-                term, screen = self.answer_until(stop)
+                term, screen = answer_until(self.dir, stop)
                 term.type(b"12")  # typed but not entered
-                time.sleep(0.1)
+                screen += b"12"
+                term.read_until(screen)
                 term.type(key)
                 self.assertEqual(term.finish(timeout=5), 1)
-                # The terminal echoes the key; the report follows at once.
-                self.assertEqual(term.screen, screen + b"12" + key + KO_05)
+                self.assertEndsWithInterrupt(term, screen, key)
                 self.assertEqual(self.content("zarevn.out"), b"")
                 self.assertEqual(self.content("f01"), b"kept\r\n")
 
     @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
     def test_keyboard_interrupt_while_a_write_waits(self):
         # Output stopped with Ctrl-S: the program waits in its write of the
-        # next prompt; Ctrl-C abandons that write as it would a read.
+        # next prompt; Ctrl-C abandons that write as it would a read. The
+        # echo of the answer waits with the output and may be lost with it.
         term = harness.Terminal(self.dir)
         term.read_until(BANNER + P1)
-        term.type(CTRL_S)
-        time.sleep(0.1)
-        term.type(b"6\n")
-        time.sleep(0.3)
+        term.type(CTRL_S + b"6\n")
+        harness.wait_until_in_call(term.pid, harness.WRITE_CALLS)
         term.type(CTRL_C)
         self.assertEqual(term.finish(timeout=5), 1)
-        self.assertTrue(term.screen.endswith(CTRL_C + KO_05), term.screen[-200:])
-        self.assertNotIn(b"IO-09", term.screen)
+        for echo in (b"6\n", b""):
+            if term.screen.startswith(BANNER + P1 + echo + b"*") or \
+               term.screen.startswith(BANNER + P1 + echo + CTRL_C):
+                self.assertEndsWithInterrupt(term, BANNER + P1 + echo, CTRL_C)
+                break
+        else:
+            self.fail("screen %r" % term.screen)
         self.assertEqual(self.content("f01"), b"")
+
+
+class TerminalPieces(harness.Workspace):
+    """A terminal may hand a line over in pieces: what was typed before a
+    Ctrl-D in mid-line, or each key on its own when the terminal is not in
+    canonical mode. An answer is the whole line all the same."""
+
+    def test_ctrl_d_in_mid_line(self):
+        # The A-A distance 1.339 in pieces, each Ctrl-D handing over what
+        # was typed since the last one.
+        cases = [b"1\x04.339\n", b"1.3\x0439\n", b"1.339\x04\n", b"\x04", b"1\x04.\x043\x043\x049\n",
+                 b"  1.3\x0439  ,x\n"]
+        for typed in cases:
+            with self.subTest(typed=typed):
+                self.renew()
+                term, screen = answer_until(self.dir, 2)
+                if typed == b"\x04":  # at the start of a line: the end of the input
+                    term.type(typed)
+                    self.assertEqual(term.finish(), 1)
+                    self.assertEqual(term.screen, screen + END_OF_FILE)
+                    continue
+                for answer, prompt in ((typed, P4), (b"1.086\n", P5), (b"117.6\n", b"")):
+                    term.type(answer)
+                    screen += answer.replace(b"\x04", b"") + prompt  # Ctrl-D has no echo
+                    term.read_until(screen)
+                self.assertEqual(term.finish(), 0)
+                self.assertEqual(term.screen, screen)
+                self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+                self.assertEqual(self.content("f01"), EXAMPLE_F01)
+
+    def test_piece_then_end_of_input(self):
+        # Typed, then Ctrl-D twice: the piece is the answer, and the next
+        # question meets the end of the input without waiting.
+        term, screen = answer_until(self.dir, 2)
+        term.type(b"1.339\x04")
+        term.read_until(screen + b"1.339")
+        term.type(b"\x04")
+        self.assertEqual(term.finish(), 1)
+        self.assertEqual(term.screen, screen + b"1.339" + P4 + END_OF_FILE)
+
+    def test_one_key_at_a_time(self):
+        term = harness.Terminal(self.dir, canonical=False)
+        screen = BANNER
+        for prompt, answer in zip(PROMPTS, [b"11", b"22", b"1.339", b"1.086", b"117.6"]):
+            screen += prompt
+            term.read_until(screen)
+            for key in answer + b"\n":
+                screen += bytes([key])
+                term.type_and_wait_until_read(bytes([key]), screen)
+        self.assertEqual(term.finish(), 0)
+        self.assertEqual(term.screen, screen)
+        f01 = EXAMPLE_F01.replace(b"    6    1", b"   11    1").replace(b"    1    2", b"   22    2")
+        self.assertEqual(self.content("f01"), f01)
 
 
 @harness.native_only("a pseudo-terminal is no console to a program under a launcher")
@@ -137,6 +202,40 @@ class TerminalInputPipedOutput(harness.Workspace):
             run.stdout.close()
             run.stderr.close()
             os.close(master)
+        self.assertEqual(self.content("f01"), EXAMPLE_F01)
+
+    def test_prompts_reach_the_terminal_while_answers_come_from_a_pipe(self):
+        # Console text to a terminal is not buffered: each whole prompt is on
+        # the screen before the program waits for its answer on the pipe.
+        master, slave = pty.openpty()
+        attrs = termios.tcgetattr(slave)
+        attrs[1] &= ~termios.OPOST
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=subprocess.PIPE, stdout=slave,
+                               stderr=slave, env={"PATH": "/usr/bin:/bin"})
+        os.close(slave)
+        try:
+            screen = b""
+            expected = BANNER
+            for prompt, answer in zip(PROMPTS, ANSWERS + [b"117.6"]):
+                expected += prompt
+                harness.wait_until_in_call(run.pid, harness.READ_CALLS)
+                # What the program wrote before it began to wait reaches the
+                # screen soon after; a prompt left in a buffer never does.
+                deadline = time.monotonic() + 5
+                while len(screen) < len(expected) and time.monotonic() < deadline:
+                    if select.select([master], [], [], 0.1)[0]:
+                        screen += os.read(master, 4096)
+                self.assertEqual(screen, expected)
+                run.stdin.write(answer + b"\n")
+                run.stdin.flush()
+            run.stdin.close()
+            self.assertEqual(run.wait(timeout=5), 0)
+        finally:
+            run.kill()
+            run.wait()
+            os.close(master)
+        self.assertEqual(screen, DIALOGUE)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
 

@@ -255,13 +255,11 @@ inline void ConsoleInput::nextRecord() {
   cutHoldsItem_ = false;
   if (!interactive_) {
     nextStreamRecord();
-  } else if (pieceCarried_) {
-    text_ = record_.get();
-    pieceCarried_ = false;
-    takeInteractivePiece(carriedCount_);
   } else {
     text_ = record_.get();
-    takeInteractivePiece(readRequest(record_.get(), RECORD_LIMIT));
+    std::size_t count = pieceCarried_ ? carriedCount_ : readRequest(record_.get(), RECORD_LIMIT);
+    pieceCarried_ = false;
+    takeInteractivePiece(completeTerminalLine(count));
   }
   scanPosition_ = 0;
 }
@@ -271,8 +269,33 @@ void ConsoleInput::endOfFile() {
   raise(ErrorId::IO_09, "end of file");
 }
 
-// The bytes of one read request at a terminal: the console hands over one
-// typed line, or a piece of a line longer than the request.
+// At a terminal that may hand over a line in pieces, the count bytes in
+// record_ are the first piece: further requests add to them until the line
+// is complete, that is, until they hold its LF, reach RECORD_LIMIT bytes
+// (the rest of a longer line stays with the terminal) or meet the end of
+// the input. A Ctrl-Z ends the input wherever it comes, so the line need
+// not be waited for. An end of input after a piece delivers the piece, and
+// the next read meets the end without asking the terminal again.
+std::size_t ConsoleInput::completeTerminalLine(std::size_t count) {
+  if (!platform::CONSOLE_LINE_END_IS_LF || count == 0 || count == END_OF_INPUT) return count;
+  char* record = record_.get();
+  std::size_t examined = 0;
+  for (;;) {
+    for (; examined < count; ++examined) {
+      if (record[examined] == LF || record[examined] == CTRL_Z) return count;
+    }
+    if (count == RECORD_LIMIT) return count;
+    std::size_t more = readRequest(record + count, RECORD_LIMIT - count);
+    if (more == 0 || more == END_OF_INPUT) {
+      atEnd_ = true;
+      return count;
+    }
+    count += more;
+  }
+}
+
+// The bytes of one line at a terminal, as completeTerminalLine gathered
+// them: one typed line, or a piece of a line longer than RECORD_LIMIT.
 void ConsoleInput::takeInteractivePiece(std::size_t count) {
   char* record = record_.get();
   if (count == 0 || count == END_OF_INPUT) endOfFile();

@@ -14,12 +14,26 @@ ConsoleOutput theConsoleOutput;
 char consoleBuffer[CONSOLE_BUFFER_SIZE];
 char consoleRecord[RECORD_LIMIT];
 detail::ByteStream console;
+// A write to standard output gave way to a keyboard interrupt: nothing more
+// is written there, so that nothing waits again on the output that held the
+// run up.
+bool abandoned = false;
 
 void raiseOnFailure() {
   if (console.state.status != detail::StreamStatus::ok) {
     detail::StreamState failure = console.state;
     console.state = {};
+    if (failure.status == detail::StreamStatus::interrupted) abandoned = true;
     detail::raiseStreamFailure(failure);
+  }
+}
+
+// What is still buffered goes out, unless standard output was abandoned.
+void writeOutUnlessAbandoned() noexcept {
+  if (abandoned) {
+    console.pending = 0;
+  } else {
+    detail::writeOut(console);
   }
 }
 
@@ -52,13 +66,15 @@ void ConsoleOutput::writeRecord(const char* characters, std::size_t length, bool
 }
 
 void detail::flushConsoleOutput() noexcept {
-  detail::writeOut(console);
+  writeOutUnlessAbandoned();
   console.state = {};
 }
 
 void detail::writeOutConsoleOutput() {
-  detail::writeOut(console);
+  writeOutUnlessAbandoned();
   raiseOnFailure();
 }
+
+bool detail::consoleOutputAbandoned() noexcept { return abandoned; }
 
 }  // namespace recio

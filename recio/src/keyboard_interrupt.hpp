@@ -11,7 +11,11 @@
 //    (OperationInterrupted, thrown by the reader and by the byte writer);
 //    anything else finishes, and may fail with its own report.
 // 3. At the end of every operation the driver (runOperation) reports
-//    "KO-05 program interrupted from keyboard" and ends the run.
+//    "KO-05 program interrupted from keyboard" and ends the run. The
+//    end-of-run step counts as one more operation, so a write that waits
+//    there gives way too. reportInterrupt (run_control.cpp) writes the
+//    report, once a run; when the write that gave way was to standard
+//    output, the report goes to standard error instead of waiting there.
 //
 // The two flags are the only state shared with the handler: lock-free
 // atomics.

@@ -60,12 +60,17 @@ static_assert(std::size(ERROR_TEXTS) == static_cast<std::size_t>(ErrorKind::othe
 
 ErrorKind errorKind(int error) noexcept;
 
-inline const char* errorText(int error) noexcept {
-  return ERROR_TEXTS[static_cast<std::size_t>(errorKind(error))];
+inline const char* errorText(ErrorKind kind) noexcept {
+  return ERROR_TEXTS[static_cast<std::size_t>(kind)];
 }
 
+inline const char* errorText(int error) noexcept { return errorText(errorKind(error)); }
+
 // On this platform a console line ends with LF alone (a terminal in
-// canonical mode) rather than CR LF.
+// canonical mode) rather than CR LF, and one read may hand over only a piece
+// of a line (Ctrl-D in mid-line, or a terminal in non-canonical mode, one
+// key at a time): a line is complete at its LF. A Windows console hands
+// over whole lines.
 extern const bool CONSOLE_LINE_END_IS_LF;
 
 // The system's codes for a name that is too long and an invalid argument.
@@ -103,10 +108,22 @@ int fileIsReadOnly(const char* name, bool& readOnly) noexcept;
 // full path of at most capacity - 1 characters can be formed.
 int fullPath(const char* name, char* out, std::size_t capacity) noexcept;
 // Opens an existing file, or with create also makes a missing one. Never
-// waits (a FIFO without a reader is refused). A file opened for reading
-// and writing is held so that no other connection, of this process or of
-// another, can open it for writing meanwhile; others may still read it.
+// waits: a FIFO is opened once, for writing only, and refused when it has
+// no reader. A file opened for reading and writing is held so that no other
+// connection, of this process or of another, can open it for writing
+// meanwhile; others may still read it.
 int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept;
+// What tells one file from another, whatever names lead to it: the device
+// (volume) and the file's number on it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of an open file. Fails for a handle that has none to give
+// (a Windows console or pipe); a character device has none that matters,
+// so the caller is told its kind alongside.
+int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept;
 // Moves to offset and sets the end of the file there.
 int truncateFile(Handle handle, std::uint64_t offset) noexcept;
 int closeFile(Handle handle) noexcept;
@@ -121,7 +138,8 @@ void setFloatingPointEnvironment() noexcept;
 // Calls routine (from signal context: it may only touch atomics) on each
 // Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, so a
 // waiting read or write returns. A write to a pipe without reader fails
-// instead of killing the process.
+// instead of killing the process. A keyboard signal that the program was
+// started with ignored (a background job of a script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
 
 // The fallback report channel when standard output is not a valid handle

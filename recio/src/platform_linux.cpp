@@ -212,17 +212,22 @@ int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
 }
 
 int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept {
-  int flags = (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
-  if (create) flags |= O_CREAT;
+  int access = readWrite ? O_RDWR : O_RDONLY;
+  // A FIFO is opened for writing only, once: for reading and writing it
+  // would be its own reader and swallow the records, and a second open
+  // after a first would let a waiting reader see an end between the two.
+  // Without a reader the open is refused (ENXIO) instead of waiting.
+  struct stat named;
+  bool fifo = readWrite && stat(path, &named) == 0 && S_ISFIFO(named.st_mode);
+  if (fifo) access = O_WRONLY;
+  int flags = access | O_CLOEXEC | O_NOCTTY;
+  if (create && !fifo) flags |= O_CREAT;
   int descriptor = openWithoutWaiting(path, flags);
   struct stat status;
   if (descriptor >= 0 && fstat(descriptor, &status) == 0) {
     int refusal = 0;
-    if (S_ISFIFO(status.st_mode) && readWrite) {
-      // Opened for reading and writing, a FIFO would be its own reader and
-      // swallow the records. Writing only, it is refused without a reader.
-      close(descriptor);
-      descriptor = openWithoutWaiting(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (S_ISFIFO(status.st_mode) && access == O_RDWR) {
+      refusal = EAGAIN;  // the name became a FIFO between the two looks
     } else if (S_ISDIR(status.st_mode)) {
       refusal = EISDIR;  // a directory opens for reading, but is no record file
     } else if (S_ISREG(status.st_mode) && readWrite) {
@@ -236,6 +241,13 @@ int openFile(const char* path, bool readWrite, bool create, Handle& handle) noex
   if (descriptor >= 0) descriptor = moveAboveStandard(descriptor);
   if (descriptor < 0) return errno;
   handle = descriptor;
+  return 0;
+}
+
+int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0) return errno;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
   return 0;
 }
 
@@ -275,8 +287,11 @@ void installInterruptHandler(void (*routine)()) noexcept {
   action.sa_handler = onInterruptSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting read returns with EINTR
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGQUIT, &action, nullptr);
+  for (int signal : {SIGINT, SIGQUIT}) {
+    struct sigaction inherited;
+    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
   std::memset(&action, 0, sizeof action);
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);

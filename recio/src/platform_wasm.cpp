@@ -7,8 +7,7 @@
 // bytes, so that the program sees a terminal, a pipe or a file as the host
 // has it, byte for byte. Files go through the C library of the toolchain,
 // which maps them to the host's file system. There are no signals to
-// catch and no floating-point traps; files are held against a second
-// connection of this program only, as no lock reaches other processes.
+// catch, no locks between processes and no floating-point traps.
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -46,34 +45,6 @@ constexpr std::size_t TRANSFER_LIMIT = 0x40000000;
 // The longest name of one directory entry: the host's file system takes
 // longer ones cut to this length, where the system refuses them.
 constexpr std::size_t NAME_LIMIT = NAME_MAX;
-
-// The files open for reading and writing: a second connection to one of
-// them, by any name, is refused, so that one file is never written by two
-// connections at once.
-struct HeldFile {
-  dev_t device;
-  ino_t node;
-  int descriptor;
-};
-constexpr std::size_t HELD_LIMIT = 16;
-HeldFile heldFiles[HELD_LIMIT];
-std::size_t heldCount = 0;
-
-bool isHeld(const struct stat& status) {
-  for (std::size_t i = 0; i < heldCount; ++i) {
-    if (heldFiles[i].device == status.st_dev && heldFiles[i].node == status.st_ino) return true;
-  }
-  return false;
-}
-
-void release(int descriptor) {
-  for (std::size_t i = 0; i < heldCount; ++i) {
-    if (heldFiles[i].descriptor == descriptor) {
-      heldFiles[i] = heldFiles[--heldCount];
-      return;
-    }
-  }
-}
 
 bool hasOverlongName(const char* path) {
   std::size_t run = 0;
@@ -155,7 +126,15 @@ int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
   }
   struct stat status;
   if (fstat(fd(handle), &status) != 0) return errno;
-  kind = S_ISREG(status.st_mode) ? HandleKind::disk : HandleKind::unknown;
+  if (S_ISCHR(status.st_mode)) {
+    kind = HandleKind::character;
+  } else if (S_ISREG(status.st_mode)) {
+    kind = HandleKind::disk;
+  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    kind = HandleKind::pipe;
+  } else {
+    kind = HandleKind::unknown;
+  }
   return 0;
 }
 
@@ -211,28 +190,31 @@ int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
   return 0;
 }
 
+// The host cannot open a file without waiting, nor tell whether a FIFO has
+// a reader: a FIFO to be written is refused, as one without a reader is
+// elsewhere, rather than opened for reading and writing, where it would
+// swallow the records.
 int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept {
   if (hasOverlongName(path)) return ENAMETOOLONG;
+  struct stat named;
+  if (readWrite && stat(path, &named) == 0 && S_ISFIFO(named.st_mode)) return ENXIO;
   int flags = readWrite ? O_RDWR : O_RDONLY;
   if (create) flags |= O_CREAT;
   int descriptor = open(path, flags, 0666);
   if (descriptor < 0) return errno;
   struct stat status;
-  if (fstat(descriptor, &status) == 0) {
-    int refusal = 0;
-    if (S_ISDIR(status.st_mode)) {
-      refusal = EISDIR;  // a directory opens for reading, but is no record file
-    } else if (readWrite && isHeld(status)) {
-      refusal = EACCES;  // held by another connection: "Permission denied"
-    } else if (readWrite && heldCount < HELD_LIMIT) {
-      heldFiles[heldCount++] = {status.st_dev, status.st_ino, descriptor};
-    }
-    if (refusal != 0) {
-      close(descriptor);
-      return refusal;
-    }
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    return EISDIR;  // a directory opens for reading, but is no record file
   }
   handle = descriptor;
+  return 0;
+}
+
+int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0) return errno;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
   return 0;
 }
 
@@ -244,10 +226,7 @@ int truncateFile(Handle handle, std::uint64_t offset) noexcept {
   return 0;
 }
 
-int closeFile(Handle handle) noexcept {
-  release(fd(handle));
-  return close(fd(handle)) != 0 ? errno : 0;
-}
+int closeFile(Handle handle) noexcept { return close(fd(handle)) != 0 ? errno : 0; }
 
 const char* findEnvironment(const char* name) noexcept {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -215,6 +215,14 @@ int openFile(const char* path, bool readWrite, bool create, Handle& handle) noex
   return 0;
 }
 
+int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(osHandle(handle), &information)) return lastError();
+  identity = {information.dwVolumeSerialNumber,
+              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  return 0;
+}
+
 int truncateFile(Handle handle, std::uint64_t offset) noexcept {
   HANDLE file = osHandle(handle);
   LONG high = static_cast<LONG>(offset >> 32);

@@ -8,7 +8,6 @@
 #include <new>
 
 #include "byte_stream.hpp"
-#include "keyboard_interrupt.hpp"
 #include "platform.hpp"
 #include "recio/record.hpp"
 #include "run_steps.hpp"
@@ -46,6 +45,11 @@ class Connection final : public RecordDestination {
   bool open = false;
   std::unique_ptr<char[]> record;  // RECORD_LIMIT characters, made at the first write
   FileStream stream;
+  // The file this connection holds, for telling it from the others' files
+  // whatever their names; a device has none (both outputs may go to
+  // /dev/null).
+  bool identified = false;
+  platform::FileIdentity identity;
 };
 
 // All file connections of the run, in the order they were made; the
@@ -103,21 +107,36 @@ void resolveFileName(Connection& conn, const char* file) {
       raise(ErrorId::IO_09, platform::errorText(error));
     conn.action = readOnly ? Action::read : Action::readWrite;
   }
+  // A name whose full path would be longer than the system allows is
+  // refused whether the file exists or not, so that every run in that
+  // place ends the same way.
   char path[FILE_NAME_LIMIT];
   std::size_t capacity = std::min(platform::FULL_PATH_LIMIT + 1, sizeof path);
+  if (int error = platform::fullPath(name, path, capacity))
+    raise(ErrorId::IO_09, platform::errorText(error));
   const char* resolved = path;
-  if (int error = platform::fullPath(name, path, capacity)) {
-    if (exists) raise(ErrorId::IO_09, platform::errorText(error));
-    // A missing file whose full path cannot be formed is used as named.
-    if (std::strlen(name) > platform::FULL_PATH_LIMIT) {
-      raise(ErrorId::IO_09, platform::errorText(platform::NAME_TOO_LONG_ERROR));
-    }
-    resolved = name;
-  }
   std::size_t size = std::strlen(resolved) + 1;
   conn.fileName.reset(new (std::nothrow) char[size]);
   if (!conn.fileName) raise(ErrorId::MO_02);
   std::memcpy(conn.fileName.get(), resolved, size);
+}
+
+// One file, one connection: a file that an earlier connection of the run
+// holds (by identity, so also through a second name, a link, a mount or a
+// redirect) is refused before anything is written to either. Between runs
+// the platform's hold on a file opened for writing does the same
+// (platform::openFile).
+void refuseFileHeldElsewhere(Connection& conn) {
+  platform::Handle handle = conn.stream.bytes.handle;
+  if (platform::queryFileIdentity(handle, conn.identity) != 0) return;  // nothing to compare
+  for (std::size_t i = 0; i + 1 < connectionCount; ++i) {
+    const Connection& other = connectionTable[i];
+    if (other.open && other.identified && other.identity == conn.identity) {
+      platform::closeFile(handle);
+      raise(ErrorId::IO_09, platform::errorText(platform::ErrorKind::permissionDenied));
+    }
+  }
+  conn.identified = true;
 }
 
 // Opens the file: as an existing file first, then, for reading and
@@ -136,6 +155,7 @@ void openStream(Connection& conn) {
     platform::closeFile(handle);
     raise(ErrorId::IO_09, platform::errorText(failure));
   }
+  if (kind != platform::HandleKind::character) refuseFileHeldElsewhere(conn);
   if (kind == platform::HandleKind::disk) {
     std::size_t size = FILE_BUFFER_SIZE;
     stream.buffer.reset(new (std::nothrow) char[size]);
@@ -186,43 +206,42 @@ RecordDestination& prepareWrite(int number) {
 void Connection::writeRecord(const char* characters, std::size_t length, bool held) {
   detail::ByteStream& bytes = stream.bytes;
   bytes.state = {};
-  detail::putBytes(bytes, characters, length);
+  bool first = stream.truncatePending;
+  stream.truncatePending = false;
+  if (first) {
+    // The file's first record: everything the file held is cut off before
+    // the record is written through, so that a write that fails part-way
+    // leaves what it wrote and no old byte after it.
+    if (int error = platform::truncateFile(bytes.handle, bytes.taken)) {
+      bytes.state = {StreamStatus::systemError, error};
+    }
+  }
+  if (bytes.state.status == StreamStatus::ok) detail::putBytes(bytes, characters, length);
   if (!held && bytes.state.status == StreamStatus::ok) {
     detail::putBytes(bytes, detail::LINE_END, sizeof detail::LINE_END);
   }
-  if (stream.truncatePending) {
-    // The file's first record: cut off everything the file held beyond it.
-    if (bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
-    if (bytes.state.status == StreamStatus::ok) {
-      if (int error = platform::truncateFile(bytes.handle, bytes.taken)) {
-        bytes.state = {StreamStatus::systemError, error};
-      }
-    }
-    stream.truncatePending = false;
-  }
+  if (first && bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
   if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
 }
 
-void detail::completeConnections(void (*onFailure)(const RuntimeError&)) {
-  while (connectionCount > 0) {
-    Connection& conn = connectionTable[connectionCount - 1];
-    try {
-      if (conn.open) {
-        detail::ByteStream& bytes = conn.stream.bytes;
-        bytes.state = {};
-        detail::writeOut(bytes);
-        if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
-        if (int error = platform::closeFile(bytes.handle))
-          raise(ErrorId::IO_09, platform::errorText(error));
-      }
-    } catch (const RuntimeError& failure) {
-      onFailure(failure);
-    } catch (const detail::OperationInterrupted&) {
-      onFailure(RuntimeError(ErrorId::KO_05));  // a waiting write gave way to Ctrl-C
+bool detail::connectionsLeft() noexcept { return connectionCount > 0; }
+
+void detail::completeNewestConnection() {
+  Connection& conn = connectionTable[connectionCount - 1];
+  // The connection leaves the table whether or not it can be completed.
+  struct Leave {
+    Connection& conn;
+    ~Leave() {
+      conn = Connection{};
+      --connectionCount;
     }
-    conn = Connection{};  // the handled connection leaves the table
-    --connectionCount;
-  }
+  } leave{conn};
+  if (!conn.open) return;
+  detail::ByteStream& bytes = conn.stream.bytes;
+  bytes.state = {};
+  detail::writeOut(bytes);
+  if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
+  if (int error = platform::closeFile(bytes.handle)) raise(ErrorId::IO_09, platform::errorText(error));
 }
 
 }  // namespace recio

@@ -84,7 +84,9 @@ void report(const RuntimeError& error) noexcept {
   char line[REPORT_LINE_LIMIT];
   std::size_t length = error.composeReport(line, sizeof line);
   if (reportChannel.mode == ReportMode::messageBox) reportChannel.collected = 0;
-  bool diverted = false;
+  // A report never waits on the standard output whose write a keyboard
+  // interrupt has just abandoned.
+  bool diverted = detail::consoleOutputAbandoned();
   deliver(line, length, diverted);
   deliver(detail::LINE_END, sizeof detail::LINE_END, diverted);
   if (reportChannel.mode == ReportMode::messageBox) {
@@ -100,18 +102,37 @@ void onInterrupt() {
   if (detail::inOperation.load()) detail::interruptPending.store(true);
 }
 
-// Completes and closes the console streams and every connection, each on
-// its own: a failure is reported and the step goes on.
-void endOfRunStep() {
-  // Standard input: nothing to do.
+bool interruptReported = false;
+
+// The keyboard interrupt ends the run with one "KO-05", however many waits
+// it cut short (keyboard_interrupt.hpp, step 3).
+void reportInterrupt() noexcept {
+  if (interruptReported) return;
+  interruptReported = true;
+  report(RuntimeError(ErrorId::KO_05));
+}
+
+// One piece of the end of the run under its own recovery point: a failure
+// is reported and the end of the run goes on with the next piece.
+void endOfRunPiece(void (*piece)()) noexcept {
   try {
-    detail::writeOutConsoleOutput();
+    piece();
   } catch (const RuntimeError& error) {
     report(error);
   } catch (const detail::OperationInterrupted&) {
-    report(RuntimeError(ErrorId::KO_05));  // a waiting write gave way to Ctrl-C
+    reportInterrupt();
   }
-  detail::completeConnections(report);
+}
+
+// Completes and closes the console streams and every connection, each on
+// its own. The step is one more operation: a write that waits on a pipe or
+// a stopped terminal gives way to the keyboard interrupt here too.
+void endOfRunStep() {
+  detail::inOperation = true;
+  // Standard input: nothing to do.
+  endOfRunPiece(detail::writeOutConsoleOutput);
+  while (detail::connectionsLeft()) endOfRunPiece(detail::completeNewestConnection);
+  if (detail::interruptPending) reportInterrupt();
 }
 
 }  // namespace
@@ -125,8 +146,8 @@ void detail::runOperation(void (*call)(void*), void* context) {
   } catch (const OperationInterrupted&) {
     // A waiting read or write gave way to an interrupt: reported below.
   }
-  if (interruptPending) {  // the keyboard interrupt, step 3
-    report(RuntimeError(ErrorId::KO_05));
+  if (interruptPending) {
+    reportInterrupt();
     throw RunAbandoned{};
   }
   if (terminating) throw RunAbandoned{};

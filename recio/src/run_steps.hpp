@@ -13,10 +13,15 @@ void prepareConsoleOutput() noexcept;
 void flushConsoleOutput() noexcept;
 // Writes out what the console stream holds; a failure raises "IO-09".
 void writeOutConsoleOutput();
+// Whether a write to standard output gave way to a keyboard interrupt;
+// from then on the console stream writes nothing more.
+bool consoleOutputAbandoned() noexcept;
 
-// The end-of-run step for the files: newest connection first, each flushed
-// and closed on its own. Each failure goes to onFailure and the step goes
-// on with the next connection.
-void completeConnections(void (*onFailure)(const RuntimeError&));
+// The end-of-run step for the files, one connection at a time, newest
+// first: whether any is left, and completing the newest (its buffer written
+// out, its file closed). The connection leaves the table even when that
+// fails and raises.
+bool connectionsLeft() noexcept;
+void completeNewestConnection();
 
 }  // namespace recio::detail

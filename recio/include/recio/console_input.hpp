@@ -43,6 +43,7 @@ class ConsoleInput {
   // Replaces the record with the next line; raises "IO-09" at end of file
   // or on failure.
   void nextRecord();
+  std::size_t completeTerminalLine(std::size_t count);
   void takeInteractivePiece(std::size_t count);
   void nextStreamRecord();
   void appendByte(char c, std::size_t& length) noexcept;
@@ -57,7 +58,7 @@ class ConsoleInput {
   bool kindKnown_ = false;
   bool interactive_ = false;
   bool diskFile_ = false;           // never keeps a read waiting
-  bool atEnd_ = false;              // end of file met: final
+  bool atEnd_ = false;              // end of input met: the next record is end of file
   std::unique_ptr<char[]> record_;  // RECORD_LIMIT + 1 bytes, made at the first read, where a
                                     // record is put together
   // The record: in record_, or where it lies in block_. The byte after it
