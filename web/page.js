@@ -21,6 +21,7 @@
   ];
 
   var consoleView = document.getElementById('console');
+  var spoken = document.getElementById('spoken');
   var form = document.getElementById('answer-form');
   var answerField = document.getElementById('answer');
   var enterButton = document.getElementById('enter');
@@ -150,7 +151,11 @@
 
   function show(outcome) {
     performance.mark('zarev-shown');
-    consoleView.textContent = decoder.decode(outcome.screen);
+    var before = consoleView.textContent;
+    var text = decoder.decode(outcome.screen);
+    consoleView.textContent = text;
+    // A screen reader is given only what the run added to the console.
+    spoken.textContent = text.startsWith(before) ? text.slice(before.length) : text;
     setState(outcome.status === null ? 'waiting' : outcome.status === 0 ? 'complete' : 'report',
              outcome.lines);
     if (outcome.status === null) {
