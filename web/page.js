@@ -167,8 +167,8 @@
     ended = true;
     setWaiting(false);
     if (outcome.status === 0) {
-      statusLine.textContent = 'The run is complete. Its files, byte for byte as the program ' +
-          'wrote them, are below. Press Start again for a new run.';
+      statusLine.textContent = 'The run is complete: its files are ready to download, each ' +
+          'byte for byte as the program wrote it. Press Start again for a new run.';
       downloads.textContent = '';
       DOWNLOADS.forEach(function(entry) {
         var bytes = outcome.files[entry.file];
