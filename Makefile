@@ -86,7 +86,7 @@ test-web: web build
 	  ZAREV_LAUNCHER=node python3 $$t build/web/zarev.js || failed=1; \
 	done; \
 	echo "== the page in Chromium"; \
-	python3 tests/web/page_test.py build/release/zarev build/web/zarev.html || failed=1; \
+	python3 tests/browser/page_test.py build/release/zarev build/web/zarev.html || failed=1; \
 	exit $$failed
 
 # make fuzz   build the libFuzzer targets with clang and run each for
