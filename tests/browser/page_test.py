@@ -56,12 +56,14 @@ def native_session(directory, answers):
     term = harness.Terminal(directory, [NATIVE] + native_arguments())
     pending = [answer.encode() + b"\n" for answer in answers]
     answered_at = 0  # the screen's length once the last answer was echoed
-    while True:
-        if not term.read_some(10):
-            break  # the program has ended
+    while term.read_some(10):  # until the program has ended
         # Each prompt ends with "? " and is followed by a read: the program
         # waits when the screen ends with one written after the last echo.
-        if pending and term.screen.endswith(b"? ") and len(term.screen) > answered_at:
+        if term.screen.endswith(b"? ") and len(term.screen) > answered_at:
+            if not pending:
+                term.type(b"\x04")  # end of input: the run ends with its report
+                term.finish()
+                raise AssertionError("the program asks for more answers than %r" % answers)
             line = pending.pop(0)
             term.type(line)
             answered_at = len(term.screen) + len(line)
