@@ -17,9 +17,13 @@ SESSION = ["6", "1", "1.339", "1.086", "117.6"]
 REFUSED = ["95"] * 30  # each brings the error box and the question again
 
 
-def median(values):
+def percentile(values, rank):
     values = sorted(values)
-    return values[len(values) // 2]
+    return values[min(len(values) - 1, len(values) * rank // 100)]
+
+
+def median(values):
+    return percentile(values, 50)
 
 
 def main():
@@ -43,14 +47,16 @@ def main():
                 const enter = performance.getEntriesByName('zarev-enter');
                 const shown = performance.getEntriesByName('zarev-shown').slice(1);
                 return enter.map((e, i) => shown[i].startTime - e.startTime); })()""")
-            enters.extend(times[:5] + times[-5:])
+            enters.extend(times)
             long_enters.extend(times[-5:])
             page.close()
         print("page %d bytes" % os.path.getsize(page_file))
         print("load to the first prompt: median %.0f ms, worst %.0f ms (%d loads)"
               % (median(loads), max(loads), len(loads)))
-        print("Enter to the answer on the page: median %.1f ms, worst %.1f ms (%d Enters)"
-              % (median(enters), max(enters), len(enters)))
+        print("Enter to the answer on the page: median %.1f ms, 95th percentile %.1f ms, "
+              "worst %.1f ms (%d Enters, %d over 50 ms)"
+              % (median(enters), percentile(enters, 95), max(enters), len(enters),
+                 sum(t > 50 for t in enters)))
         print("  after 30 refused answers: median %.1f ms, worst %.1f ms"
               % (median(long_enters), max(long_enters)))
     finally:
