@@ -3,6 +3,8 @@
 # make bench  build and run the benchmarks
 # make package   the .deb packages and the .tar.gz in build/release
 # make install   cmake --install of the release build (PREFIX=/usr/local)
+# make test-deb  lintian on both .debs, then install them with dpkg, use them
+#                and remove them: changes the machine, needs root (CI runs it)
 # make windows       cross-build zarev.exe for 64-bit and 32-bit Windows
 # make package-windows  a .zip for each Windows program in build/windows-*
 # make test-windows  run the whole-program tests against the 64-bit zarev.exe under Wine
@@ -10,7 +12,7 @@
 # make test-web  the whole-program tests against zarev.js under Node, then the
 #                page in headless Chromium against the native program
 .PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
-	test-windows clean package install package-windows web test-web
+	test-windows clean package install package-windows test-deb web test-web
 
 all: build
 
@@ -31,6 +33,9 @@ package: build
 
 install: build
 	cmake --install build/release --prefix $(PREFIX)
+
+test-deb: build
+	python3 tests/deb_system_test.py build/release/zarev
 
 sanitize:
 	cmake --preset sanitize >/dev/null

@@ -1,25 +1,71 @@
-# What `cmake --install` puts where. On Linux: the program and its manual
-# page (component "program"); the recio library, its public headers, a CMake
-# package (find_package(recio), target recio::recio) and a pkg-config file
-# (component "development"). On Windows: zarev.exe and a short text on its
-# use, side by side.
+# What `cmake --install` puts where. On Linux, in three components:
+#   program      the program, its manual page and its bash completion: the
+#                .deb "zarev";
+#   development  the recio library, its public headers, a CMake package
+#                (find_package(recio), target recio::recio) and a pkg-config
+#                file: the .deb "librecio-dev";
+#   archive      what only a whole install and the .tar.gz hold: LICENSE and
+#                CHANGELOG.md, and the static program of a static build.
+# A static build (ZAREV_STATIC) installs its static zarev, and its .deb
+# carries the dynamic one instead: that one and the files of Debian's own
+# layout (copyright, changelog.gz: cmake/packaging.cmake) are installed only
+# with their component (cmake --install --component, CPack's .deb), not by a
+# whole install.
+# On Windows: zarev.exe, a short text on its use and the license, side by
+# side.
+#
+# The library and its pkg-config file go to lib/ or, on Debian with the
+# prefix /usr (as in the presets), to the multiarch directory lib/<triplet>.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 if(WIN32)
   install(TARGETS zarev RUNTIME DESTINATION . COMPONENT program)
-  # The text with the line ends of its readers.
-  file(READ ${PROJECT_SOURCE_DIR}/doc/windows.txt WINDOWS_TEXT)
-  string(REPLACE "\n" "\r\n" WINDOWS_TEXT "${WINDOWS_TEXT}")
-  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${WINDOWS_TEXT}")
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT program)
+  # The texts with the line ends of their readers.
+  foreach(text doc/windows.txt:README.txt LICENSE:LICENSE.txt)
+    string(REPLACE ":" ";" text ${text})
+    list(GET text 0 source)
+    list(GET text 1 target)
+    file(READ ${PROJECT_SOURCE_DIR}/${source} content)
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${PROJECT_BINARY_DIR}/${target} "${content}")
+    install(FILES ${PROJECT_BINARY_DIR}/${target} DESTINATION . COMPONENT program)
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/doc/windows.txt ${PROJECT_SOURCE_DIR}/LICENSE)
   return()
 endif()
 
-install(TARGETS zarev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(FILES ${PROJECT_SOURCE_DIR}/doc/zarev.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-        COMPONENT program)
+# The manual page compressed as Debian has it: gzip at its highest level,
+# without name or time stamp.
+find_program(GZIP gzip REQUIRED)
+function(add_gzipped source output)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${CMAKE_COMMAND} -DGZIP=${GZIP} -DSOURCE=${source} -DOUTPUT=${output}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake
+                     DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gzip.cmake VERBATIM)
+endfunction()
+set(ZAREV_DOCS_DIR ${PROJECT_BINARY_DIR}/docs)
+add_gzipped(${PROJECT_SOURCE_DIR}/doc/zarev.1 ${ZAREV_DOCS_DIR}/zarev.1.gz)
+add_custom_target(manual_page ALL DEPENDS ${ZAREV_DOCS_DIR}/zarev.1.gz)
 
+# The program.
+if(TARGET zarev_dynamic)
+  install(TARGETS zarev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT archive)
+  install(TARGETS zarev_dynamic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program
+          EXCLUDE_FROM_ALL)
+else()
+  install(TARGETS zarev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+endif()
+install(FILES ${ZAREV_DOCS_DIR}/zarev.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/zarev.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zarev
+        COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT archive)
+
+# The library.
 set(RECIO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/recio)
 set(RECIO_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

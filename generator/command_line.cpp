@@ -43,7 +43,12 @@ constexpr char HELP_TEXT[] =
     "  1  the run printed an error report (*ERR* ...) and stopped\n"
     "  2  the command line was not understood\n";
 
-constexpr char VERSION_TEXT[] = "zarev " ZAREV_VERSION "\n";
+// As GNU programs have it: the version, the copyright line of LICENSE and
+// the license.
+constexpr char VERSION_TEXT[] =
+    "zarev " ZAREV_VERSION "\n" ZAREV_COPYRIGHT
+    "\n"
+    "License MIT <https://opensource.org/licenses/MIT>; there is NO WARRANTY.\n";
 
 constexpr char XYZ_OPTION[] = "--xyz";
 

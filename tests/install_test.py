@@ -3,6 +3,7 @@ program through a whole session, and a project outside the tree built
 against the installed recio both ways (find_package and pkg-config), after
 the prefix was moved, then run."""
 
+import gzip
 import os
 import re
 import shutil
@@ -31,6 +32,12 @@ def cache_value(name):
     with open(os.path.join(build_dir(), "CMakeCache.txt")) as f:
         match = re.search(r"^%s:\w+=(.*)$" % name, f.read(), re.M)
     return match.group(1) if match else ""
+
+
+def libdir():
+    """Where the library goes under the prefix: lib, or on Debian with the
+    prefix /usr of the presets, lib/<triplet>."""
+    return cache_value("CMAKE_INSTALL_LIBDIR")
 
 
 def project_version():
@@ -71,14 +78,28 @@ class Install(unittest.TestCase):
         headers = sorted("include/" + os.path.relpath(os.path.join(root, f), public)
                          for root, _, files in os.walk(os.path.join(public, "recio")) for f in files)
         installed = self.installed()
-        targets = [f for f in installed if re.fullmatch(r"lib/cmake/recio/recioTargets-\w+\.cmake", f)]
+        lib = libdir() + "/"
+        targets = [f for f in installed
+                   if re.fullmatch(re.escape(lib) + r"cmake/recio/recioTargets-\w+\.cmake", f)]
         self.assertEqual(len(targets), 1, installed)
         self.assertEqual(installed, sorted(
-            ["bin/zarev", "share/man/man1/zarev.1", "lib/librecio.a",
-             "lib/cmake/recio/recioConfig.cmake", "lib/cmake/recio/recioConfigVersion.cmake",
-             "lib/cmake/recio/recioTargets.cmake", "lib/pkgconfig/recio.pc"] + targets + headers))
-        with open(os.path.join(self.prefix, "share/man/man1/zarev.1"), "rb") as f, \
-                open(os.path.join(SOURCE_DIR, "doc/zarev.1"), "rb") as g:
+            ["bin/zarev", "share/man/man1/zarev.1.gz", "share/bash-completion/completions/zarev",
+             "share/doc/zarev/LICENSE", "share/doc/zarev/CHANGELOG.md", lib + "librecio.a",
+             lib + "cmake/recio/recioConfig.cmake", lib + "cmake/recio/recioConfigVersion.cmake",
+             lib + "cmake/recio/recioTargets.cmake", lib + "pkgconfig/recio.pc"]
+            + targets + headers))
+        for installed_file, source, unpack in (
+                ("share/man/man1/zarev.1.gz", "doc/zarev.1", gzip.decompress),
+                ("share/bash-completion/completions/zarev", "doc/zarev.bash", bytes),
+                ("share/doc/zarev/LICENSE", "LICENSE", bytes),
+                ("share/doc/zarev/CHANGELOG.md", "CHANGELOG.md", bytes)):
+            with open(os.path.join(self.prefix, installed_file), "rb") as f, \
+                    open(os.path.join(SOURCE_DIR, source), "rb") as g:
+                self.assertEqual(unpack(f.read()), g.read(), installed_file)
+        # The program of the build: in a static build the static one, the
+        # dynamic twin being the .deb's.
+        with open(os.path.join(self.prefix, "bin/zarev"), "rb") as f, \
+                open(harness.ZAREV, "rb") as g:
             self.assertEqual(f.read(), g.read())
 
     def test_installed_program_runs_a_whole_session(self):
@@ -124,7 +145,7 @@ class Install(unittest.TestCase):
         self.assertIn(("recioConfig.cmake, version: %s" % project_version()).encode(), refused.stderr)
 
         # pkg-config
-        environment = dict(os.environ, PKG_CONFIG_PATH=os.path.join(moved, "lib/pkgconfig"))
+        environment = dict(os.environ, PKG_CONFIG_PATH=os.path.join(moved, libdir(), "pkgconfig"))
         version = run(["pkg-config", "--modversion", "recio"], env=environment).stdout
         self.assertEqual(version.decode().strip(), project_version())
         options = run(["pkg-config", "--cflags", "--libs", "recio"], env=environment).stdout

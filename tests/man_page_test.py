@@ -1,6 +1,7 @@
 """The manual page doc/zarev.1: man formats it without a warning, it has
 the sections of a manual page, and what it shows agrees with the program:
-the version, the options of --help and the XYZ file of its example."""
+the version, copyright and license of --version, the options of --help
+and the XYZ file of its example."""
 
 import os
 import re
@@ -14,7 +15,7 @@ from harness import EXAMPLE_ANSWERS
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAN_PAGE = os.path.join(SOURCE_DIR, "doc", "zarev.1")
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "FILES", "EXIT STATUS",
-            "EXAMPLES"]
+            "EXAMPLES", "COPYRIGHT"]
 
 if not shutil.which("man") and os.environ.get("CI"):
     raise SystemExit("man is missing: .ci/run installs man-db")
@@ -42,11 +43,14 @@ class AgreesWithTheProgram(harness.Workspace):
         with open(MAN_PAGE) as f:
             return f.read()
 
-    def test_version(self):
-        version = self.run_zarev(args=["--version"]).stdout.decode().strip()
+    def test_version_copyright_and_license(self):
+        version, copyright_line, license_line = (
+            self.run_zarev(args=["--version"]).stdout.decode().replace("\r\n", "\n").split("\n")[:3])
         self.assertRegex(version, r"^zarev \d+\.\d+\.\d+$")
         self.assertIn('"%s"' % version, self.source().split("\n")[0])  # .TH
         self.assertIn("\n.BR \"%s\" ,\n" % version, self.source())
+        copyright_section = self.source().split(".SH COPYRIGHT\n")[1]
+        self.assertEqual(copyright_section, "%s\n.br\n%s\n" % (copyright_line, license_line))
 
     def test_every_option_of_the_help_text(self):
         help_text = self.run_zarev(args=["--help"]).stdout.decode()

@@ -1,6 +1,7 @@
 """The command line: --help and --version print and exit, anything not
 understood is one line on standard error and exit status 2, and neither
-touches the directory or standard input."""
+touches the directory or standard input. The version and copyright that
+--version prints are those of CMakeLists.txt, CHANGELOG.md and LICENSE."""
 
 import os
 import re
@@ -19,6 +20,13 @@ def project_version():
     return match.group(1)
 
 
+def license_copyright_line():
+    """The copyright line of LICENSE, which --version prints too."""
+    with open(os.path.join(SOURCE_DIR, "LICENSE")) as f:
+        lines = [line for line in f.read().split("\n") if line.startswith("Copyright ")]
+    return lines[0]
+
+
 def text(output):
     """Console text with Unix line ends: a Windows program writes its help
     text with CR LF."""
@@ -34,10 +42,12 @@ class Informational(harness.Workspace):
         self.assertEqual(self.files(), [])
         return text(result.stdout)
 
-    def test_version_is_the_project_version(self):
+    def test_version_copyright_and_license(self):
+        expected = ("zarev %s\n%s\n"
+                    "License MIT <https://opensource.org/licenses/MIT>; there is NO WARRANTY.\n"
+                    % (project_version(), license_copyright_line()))
         for option in ("--version", "-V"):
-            self.assertEqual(self.run_options(option),
-                             b"zarev " + project_version().encode() + b"\n")
+            self.assertEqual(self.run_options(option), expected.encode())
 
     def test_help_names_the_dialogue_files_options_environment_and_statuses(self):
         help_text = self.run_options("--help")
@@ -62,6 +72,24 @@ class Informational(harness.Workspace):
             result = self.run_zarev(args=["--help"], stdout=full)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, b"zarev: cannot write to standard output\n")
+
+
+class ProjectFiles(unittest.TestCase):
+    def test_license_is_mit_held_by_the_developers(self):
+        with open(os.path.join(SOURCE_DIR, "LICENSE")) as f:
+            license_text = f.read()
+        self.assertTrue(license_text.startswith("MIT License\n\n"), license_text[:40])
+        self.assertRegex(license_copyright_line(), r"^Copyright \(c\) \d{4} The zarev developers$")
+        self.assertIn("Permission is hereby granted, free of charge", license_text)
+
+    def test_top_section_of_the_changelog_is_the_project_version(self):
+        with open(os.path.join(SOURCE_DIR, "CHANGELOG.md"), encoding="utf-8") as f:
+            sections = re.findall(r"^## (.*)$", f.read(), re.M)
+        self.assertRegex(sections[0], r"^\d+\.\d+\.\d+ \u2014 \d{4}-\d{2}-\d{2}$")
+        self.assertEqual(sections[0].split()[0], project_version())
+        # Newest first: every later section names an older version.
+        versions = [tuple(map(int, s.split()[0].split("."))) for s in sections]
+        self.assertEqual(versions, sorted(set(versions), reverse=True))
 
 
 class NotUnderstood(harness.Workspace):

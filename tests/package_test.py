@@ -1,11 +1,14 @@
-"""make package: the .deb of the program unpacked with dpkg-deb and run
-through a whole session, its Depends, the library's .deb and the .tar.gz;
-for a Windows build the .zip, whose zarev.exe runs a session under the
-launcher."""
+"""make package: the .debs unpacked with dpkg-deb: their control fields,
+their files (the copyright, the changelog, the compressed manual page), the
+dynamic program through a whole session, and the .tar.gz; for a Windows
+build the .zip, whose zarev.exe runs a session under the launcher. Lintian,
+and installing the .debs for real: deb_system_test.py."""
 
-import io
+import datetime
+import gzip
 import os
 import re
+import shutil
 import subprocess
 import tarfile
 import tempfile
@@ -56,6 +59,56 @@ def static_program(path):
     return b"INTERP" not in headers
 
 
+def multiarch():
+    """Debian's directory name for this machine's libraries, as
+    x86_64-linux-gnu."""
+    return subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], capture_output=True,
+                          check=True).stdout.decode().strip()
+
+
+def read_source(name):
+    with open(os.path.join(SOURCE_DIR, name), "rb") as f:
+        return f.read()
+
+
+def gunzip(data):
+    """The content of a gzip file made as Debian wants it: at the highest
+    level, with neither the name nor the time of the file."""
+    flags, mtime, extra = data[3], data[4:8], data[8]
+    if (flags, mtime, extra) != (0, b"\0\0\0\0", 2):
+        raise AssertionError("gzip header: flags %d, time %r, level %d" % (flags, mtime, extra))
+    return gzip.decompress(data)
+
+
+def changelog_items(text, item_start, continuation):
+    """The items of one version, each joined into one line."""
+    items = []
+    for line in text.split("\n"):
+        if line.startswith(item_start):
+            items.append(line[len(item_start):])
+        elif line.startswith(continuation) and items:
+            items[-1] += " " + line.strip()
+    return items
+
+
+def changelog_as_debian_has_it(version):
+    """The top section of CHANGELOG.md as an entry of a Debian changelog:
+    its header, its items (each paragraph and each "- " item) and its
+    trailer line."""
+    markdown = read_source("CHANGELOG.md").decode()
+    section = markdown.split("\n## ")[1].split("\n## ")[0]
+    heading, body = section.split("\n", 1)
+    day = datetime.date.fromisoformat(heading.split()[-1])
+    items = []
+    for paragraph in body.strip().split("\n\n"):
+        for item in re.split(r"^- ", paragraph, flags=re.M):
+            if item.strip():
+                items.append(" ".join(item.split()))
+    return ("zarev (%s) unstable; urgency=medium" % version, items,
+            " -- The zarev developers <zarev@example.org>  %s 00:00:00 +0000"
+            % day.strftime("%a, %d %b %Y"))
+
+
 @harness.native_only("the packages are made and tried with the native build")
 class DebianPackages(Session):
     @classmethod
@@ -84,53 +137,135 @@ class DebianPackages(Session):
         return sorted(line.split()[-1] for line in listing.splitlines()
                       if not line.startswith("d"))
 
+    def unpacked(self, name):
+        root = os.path.join(self.out, "root-" + name)
+        if not os.path.isdir(root):
+            subprocess.run(["dpkg-deb", "-x", self.deb(name), root], check=True)
+        return root
+
+    def file_of(self, name, path):
+        with open(os.path.join(self.unpacked(name), path), "rb") as f:
+            return f.read()
+
     def test_the_packages_made(self):
         self.assertEqual(self.packages, [
             "librecio-dev_%s_%s.deb" % (self.version, self.arch),
             "zarev-%s-Linux.tar.gz" % self.version,
             "zarev_%s_%s.deb" % (self.version, self.arch)])
 
+    def test_control_fields(self):
+        for name, section in (("zarev", "science"), ("librecio-dev", "libdevel")):
+            with self.subTest(package=name):
+                self.assertEqual(
+                    [self.field(name, f) for f in ("Package", "Version", "Source", "Section",
+                                                   "Priority", "Maintainer")],
+                    [name, self.version, "zarev", section, "optional",
+                     "The zarev developers <zarev@example.org>"])
+                description = self.field(name, "Description").split("\n")
+                self.assertGreater(len(description), 1)
+                for line in description:
+                    self.assertLessEqual(len(line), 80, line)
+
     def test_program_package(self):
-        self.assertEqual(self.field("zarev", "Package"), "zarev")
-        self.assertEqual(self.field("zarev", "Version"), self.version)
-        self.assertEqual(self.contents("zarev"), ["./usr/bin/zarev", "./usr/share/man/man1/zarev.1"])
-        # A static program (the release build) needs no shared library and
-        # depends on no package; a dynamic one needs the C library only, the
-        # C++ run-time being inside it.
+        self.assertEqual(self.contents("zarev"), [
+            "./usr/bin/zarev", "./usr/share/bash-completion/completions/zarev",
+            "./usr/share/doc/zarev/changelog.gz", "./usr/share/doc/zarev/copyright",
+            "./usr/share/man/man1/zarev.1.gz"])
+        # Debian ships dynamically linked programs, whatever the build: one
+        # that needs the C library only, the C++ run-time being inside it.
+        self.assertFalse(static_program(os.path.join(self.unpacked("zarev"), "usr/bin/zarev")))
         depends = self.field("zarev", "Depends")
-        if static_program(harness.ZAREV):
-            self.assertEqual(depends, "")
-        else:
-            names = [d.strip().split()[0] for d in depends.split(",")]
-            self.assertIn("libc6", names)
-            for inside in ("libstdc++6", "libgcc-s1"):
-                self.assertNotIn(inside, names)
-            self.assertRegex(depends, r"libc6 \(>= \d+\.\d+\)")
+        names = [d.strip().split()[0] for d in depends.split(",")]
+        self.assertIn("libc6", names)
+        for inside in ("libstdc++6", "libgcc-s1"):
+            self.assertNotIn(inside, names)
+        if shutil.which("dpkg-shlibdeps"):
+            self.assertRegex(depends, r"(^|, )libc6 \(>= \d+\.\d+\)(,|$)")
+            if static_program(harness.ZAREV):
+                # The dynamic twin of a release build (a sanitizer build
+                # needs the sanitizers' libraries too).
+                self.assertRegex(depends, r"^libc6 \(>= \d+\.\d+\)$")
+        self.assertEqual(gunzip(self.file_of("zarev", "usr/share/man/man1/zarev.1.gz")),
+                         read_source("doc/zarev.1"))
+        self.assertEqual(self.file_of("zarev", "usr/share/bash-completion/completions/zarev"),
+                         read_source("doc/zarev.bash"))
 
     def test_unpacked_program_runs_a_whole_session(self):
-        root = os.path.join(self.out, "root")
-        subprocess.run(["dpkg-deb", "-x", self.deb("zarev"), root], check=True)
-        program = os.path.join(root, "usr/bin/zarev")
+        program = os.path.join(self.unpacked("zarev"), "usr/bin/zarev")
         self.check_session([program])
-        version = subprocess.run([program, "--version"], capture_output=True).stdout
-        self.assertEqual(version, ("zarev %s\n" % self.version).encode())
+        version = subprocess.run([program, "--version"], capture_output=True)
+        built = subprocess.run([harness.ZAREV, "--version"], capture_output=True)
+        self.assertEqual((version.returncode, version.stdout), (0, built.stdout))
+        self.assertTrue(version.stdout.startswith(("zarev %s\n" % self.version).encode()))
 
     def test_library_package(self):
+        public = os.path.join(SOURCE_DIR, "recio", "include")
+        headers = ["./usr/include/" + os.path.relpath(os.path.join(root, f), public)
+                   for root, _, files in os.walk(os.path.join(public, "recio")) for f in files]
         contents = self.contents("librecio-dev")
-        self.assertIn("./usr/include/recio/recio.hpp", contents)
-        self.assertIn("./usr/lib/librecio.a", contents)
-        self.assertIn("./usr/lib/cmake/recio/recioConfig.cmake", contents)
-        self.assertIn("./usr/lib/pkgconfig/recio.pc", contents)
-        self.assertNotIn("./usr/bin/zarev", contents)
+        lib = "./usr/lib/%s/" % multiarch()
+        targets = [f for f in contents if re.fullmatch(re.escape(lib) + r"cmake/recio/recioTargets-\w+\.cmake", f)]
+        self.assertEqual(len(targets), 1, contents)
+        self.assertEqual(contents, sorted(headers + targets + [
+            lib + "librecio.a", lib + "cmake/recio/recioConfig.cmake",
+            lib + "cmake/recio/recioConfigVersion.cmake", lib + "cmake/recio/recioTargets.cmake",
+            lib + "pkgconfig/recio.pc", "./usr/share/doc/librecio-dev/changelog.gz",
+            "./usr/share/doc/librecio-dev/copyright"]))
+        # Nothing of the program's: neither its files nor a dependency on it.
+        self.assertEqual(self.field("librecio-dev", "Depends"), "")
 
-    def test_archive_holds_everything(self):
+    def test_copyright_in_the_machine_readable_format_with_the_license(self):
+        license_text = read_source("LICENSE").decode()
+        holders = re.search(r"^Copyright \(c\) (.*)$", license_text, re.M).group(1)
+        permission = license_text[license_text.index("Permission"):].rstrip("\n")
+        expected = ("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+                    "Upstream-Name: zarev\n"
+                    "\n"
+                    "Files: *\n"
+                    "Copyright: %s\n"
+                    "License: Expat\n" % holders +
+                    "".join(" %s\n" % (line or ".") for line in permission.split("\n")))
+        for name in ("zarev", "librecio-dev"):
+            with self.subTest(package=name):
+                copyright_file = self.file_of(name, "usr/share/doc/%s/copyright" % name)
+                self.assertEqual(copyright_file.decode(), expected)
+
+    def test_changelog_is_the_one_of_the_source_as_a_debian_changelog(self):
+        header, items, trailer = changelog_as_debian_has_it(self.version)
+        for name in ("zarev", "librecio-dev"):
+            with self.subTest(package=name):
+                text = gunzip(self.file_of(name, "usr/share/doc/%s/changelog.gz" % name)).decode()
+                lines = text.split("\n")
+                self.assertEqual((lines[0], lines[1]), (header, ""))
+                self.assertEqual(lines[-2:], [trailer, ""])
+                self.assertEqual(changelog_items(text, "  * ", "    "), items)
+                for line in lines:
+                    self.assertRegex(line, r"^(|zarev .*|  \* .*|    \S.*| -- .*)$")
+                    self.assertLessEqual(len(line), 80, line)
+                if shutil.which("dpkg-parsechangelog"):
+                    with tempfile.NamedTemporaryFile("w") as f:
+                        f.write(text)
+                        f.flush()
+                        parsed = subprocess.run(["dpkg-parsechangelog", "-l", f.name, "-S",
+                                                 "Version"], capture_output=True, check=True)
+                    self.assertEqual(parsed.stdout.decode().strip(), self.version)
+
+    def test_archive_holds_a_whole_install(self):
         top = "zarev-%s-Linux/" % self.version
+        lib = "lib/%s/" % multiarch()
         with tarfile.open(os.path.join(self.out, top[:-1] + ".tar.gz")) as archive:
             names = {m.name for m in archive.getmembers() if m.isfile()}
-        for name in ("bin/zarev", "share/man/man1/zarev.1", "lib/librecio.a",
-                     "include/recio/recio.hpp", "lib/cmake/recio/recioConfigVersion.cmake",
-                     "lib/pkgconfig/recio.pc"):
+            archive.extract(top + "bin/zarev", self.dir)
+        for name in ("bin/zarev", "share/man/man1/zarev.1.gz", lib + "librecio.a",
+                     "include/recio/recio.hpp", lib + "cmake/recio/recioConfigVersion.cmake",
+                     lib + "pkgconfig/recio.pc", "share/bash-completion/completions/zarev",
+                     "share/doc/zarev/LICENSE", "share/doc/zarev/CHANGELOG.md"):
             self.assertIn(top + name, names)
+        # Debian's own files are the packages' alone.
+        self.assertEqual([n for n in names if "/copyright" in n or "changelog.gz" in n], [])
+        # The program of the build: the static one of a static build.
+        self.assertEqual(static_program(self.path(top + "bin/zarev")),
+                         static_program(harness.ZAREV))
 
 
 class WindowsZip(Session):
@@ -144,10 +279,13 @@ class WindowsZip(Session):
         self.assertRegex(packages[0], r"^zarev-%s-win(32|64)\.zip$" % re.escape(project_version()))
         with zipfile.ZipFile(os.path.join(out, packages[0])) as archive:
             top = packages[0][:-4] + "/"
-            self.assertEqual(sorted(archive.namelist()), [top + "README.txt", top + "zarev.exe"])
+            self.assertEqual(sorted(archive.namelist()),
+                             [top + "LICENSE.txt", top + "README.txt", top + "zarev.exe"])
             text = archive.read(top + "README.txt")
             self.assertIn(b"zarev.exe --xyz", text)
             self.assertNotIn(b"\n", text.replace(b"\r\n", b""))  # CR LF line ends
+            self.assertEqual(archive.read(top + "LICENSE.txt"),
+                             read_source("LICENSE").replace(b"\n", b"\r\n"))
             archive.extract(top + "zarev.exe", self.dir)
         self.check_session(harness.LAUNCHER + [os.path.join(self.dir, top, "zarev.exe")])
 

@@ -129,7 +129,10 @@ int truncateFile(Handle handle, std::uint64_t offset) noexcept;
 int closeFile(Handle handle) noexcept;
 
 // Value of the environment variable whose name equals name without regard
-// to letter case; nullptr when there is none.
+// to letter case; nullptr when there is none. One rule on both platforms:
+// letters are folded as the system folds the names of its environment,
+// ASCII letters on Linux (whose environment has no case rule of its own),
+// the system code page's letters (CharUpperA) on Windows.
 const char* findEnvironment(const char* name) noexcept;
 
 // Round to nearest, no floating-point traps.
@@ -142,8 +145,9 @@ void setFloatingPointEnvironment() noexcept;
 // started with ignored (a background job of a script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
 
-// The fallback report channel when standard output is not a valid handle
-// (on Linux: standard error).
-void showMessage(const char* text, std::size_t length) noexcept;
+// Where a report goes when standard output is not a valid handle: on
+// Windows a system-modal message box with an empty title, which the run
+// waits on until it is closed; on Linux standard error.
+void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept;
 
 }  // namespace recio::platform

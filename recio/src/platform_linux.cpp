@@ -297,7 +297,7 @@ void installInterruptHandler(void (*routine)()) noexcept {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
-void showMessage(const char* text, std::size_t length) noexcept {
+void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept {
   while (length > 0) {
     ssize_t put = write(STDERR_FILENO, text, length);
     if (put < 0 && errno == EINTR) continue;

@@ -277,7 +277,7 @@ void installInterruptHandler(void (*routine)()) noexcept {
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 
-void showMessage(const char* text, std::size_t length) noexcept {
+void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept {
   static char message[MESSAGE_LIMIT + 1];
   if (length > MESSAGE_LIMIT) length = MESSAGE_LIMIT;
   std::memcpy(message, text, length);

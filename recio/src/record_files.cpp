@@ -57,12 +57,19 @@ class Connection final : public RecordDestination {
 Connection connectionTable[CONNECTION_LIMIT];
 std::size_t connectionCount = 0;
 
-// Compares text, without its leading and trailing blanks, with a known
-// value without regard to letter case.
-bool specifierIs(const char* text, const char* known) {
+// The text without its leading and trailing blanks: where it begins, and
+// its length.
+std::size_t trimBlanks(const char*& text) {
   while (*text == ' ') ++text;
   std::size_t length = std::strlen(text);
   while (length > 0 && text[length - 1] == ' ') --length;
+  return length;
+}
+
+// Compares text, without its leading and trailing blanks, with a known
+// value without regard to letter case.
+bool specifierIs(const char* text, const char* known) {
+  std::size_t length = trimBlanks(text);
   if (length != std::strlen(known)) return false;
   for (std::size_t i = 0; i < length; ++i) {
     if (std::tolower(static_cast<unsigned char>(text[i])) != known[i]) return false;
@@ -72,13 +79,22 @@ bool specifierIs(const char* text, const char* known) {
 
 // Copies text without its leading and trailing blanks; false when too long.
 bool copyTrimmed(const char* text, char* out, std::size_t capacity) {
-  while (*text == ' ') ++text;
-  std::size_t length = std::strlen(text);
-  while (length > 0 && text[length - 1] == ' ') --length;
+  std::size_t length = trimBlanks(text);
   if (length >= capacity) return false;
   std::memcpy(out, text, length);
   out[length] = '\0';
   return true;
+}
+
+// The environment redirect: a variable whose name equals the file's name
+// without regard to letter case (platform::findEnvironment) names the file
+// to use instead, its value taken as it is. The name is replaced in place.
+void applyEnvironmentRedirect(char* name, std::size_t capacity) {
+  const char* redirect = platform::findEnvironment(name);
+  if (redirect == nullptr) return;
+  if (std::strlen(redirect) >= capacity)
+    raise(ErrorId::IO_09, platform::errorText(platform::NAME_TOO_LONG_ERROR));
+  std::strcpy(name, redirect);
 }
 
 Connection* findConnection(int number) {
@@ -88,17 +104,14 @@ Connection* findConnection(int number) {
   return nullptr;
 }
 
-// Resolves the FILE text into conn.fileName and, for an existing file,
-// decides its action.
+// Resolves the FILE text into conn.fileName: blanks trimmed, the
+// environment redirect applied, then the full path. For an existing file
+// it also decides the action.
 void resolveFileName(Connection& conn, const char* file) {
   char name[FILE_NAME_LIMIT];
   if (!copyTrimmed(file, name, sizeof name))
     raise(ErrorId::IO_09, platform::errorText(platform::NAME_TOO_LONG_ERROR));
-  if (const char* redirect = platform::findEnvironment(name)) {
-    if (std::strlen(redirect) >= sizeof name)
-      raise(ErrorId::IO_09, platform::errorText(platform::NAME_TOO_LONG_ERROR));
-    std::strcpy(name, redirect);
-  }
+  applyEnvironmentRedirect(name, sizeof name);
   bool wildcard = std::strpbrk(name, "*?") != nullptr;
   bool exists = !wildcard && platform::fileExists(name);
   if (exists) {
@@ -140,7 +153,11 @@ void refuseFileHeldElsewhere(Connection& conn) {
 }
 
 // Opens the file: as an existing file first, then, for reading and
-// writing, created when missing. Nothing in the file is changed.
+// writing, created when missing. Nothing in the file is changed. Opened for
+// reading and writing, the file is held for this connection by the
+// platform (platform::openFile: a lock on Linux, the sharing mode on
+// Windows), so that no other connection of any run can write it meanwhile;
+// refuseFileHeldElsewhere refuses what the hold lets through within the run.
 void openStream(Connection& conn) {
   bool readWrite = conn.action == Action::readWrite;
   platform::Handle handle = platform::NO_HANDLE;
@@ -241,7 +258,8 @@ void detail::completeNewestConnection() {
   bytes.state = {};
   detail::writeOut(bytes);
   if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
-  if (int error = platform::closeFile(bytes.handle)) raise(ErrorId::IO_09, platform::errorText(error));
+  if (int error = platform::closeFile(bytes.handle))
+    raise(ErrorId::IO_09, platform::errorText(error));
 }
 
 }  // namespace recio

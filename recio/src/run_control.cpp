@@ -18,35 +18,44 @@ std::atomic<bool> interruptPending{false};
 
 namespace {
 
-// Set by every report and by the normal end: the run unwinds to its end.
-bool terminating = false;
-
 constexpr std::size_t REPORT_LINE_LIMIT = 256;
 constexpr std::size_t COLLECTION_LIMIT = 1023;
 
 // Thrown to abandon the run: unwinds to the program entry.
 struct RunAbandoned {};
 
-enum class ReportMode { console, messageBox };
+// Where reports go: standard output (and standard error for what it
+// refuses), or, once the very first report write has found standard output
+// invalid, a message box on Windows and standard error on Linux
+// (platform::showInMessageBoxOrOnStandardError) for the rest of the run.
+enum class ReportMode { console, withoutConsole };
 
-// Where reports go: standard output, or, when the very first report write
-// finds standard output invalid, a message for the rest of the run.
-struct ReportChannel {
-  ReportMode mode = ReportMode::console;
+// The state of the run, besides the two flags shared with the keyboard
+// interrupt handler (keyboard_interrupt.hpp).
+struct RunState {
+  // Set by every report and by the normal end: the run unwinds to its end.
+  bool terminating = false;
+  // Reports written so far; any report makes the exit status 1.
+  int reportCount = 0;
+  // "KO-05" has been reported: a run reports the interrupt once.
+  bool interruptReported = false;
+  ReportMode reportMode = ReportMode::console;
+  // The report writer has tried standard output once: only that first try
+  // can change reportMode.
   bool reportAttempted = false;
+  // Without a console: the report being collected, its CRs left out.
   char collection[COLLECTION_LIMIT];
   std::size_t collected = 0;
 };
 
-ReportChannel reportChannel;
-int reportCount = 0;
+RunState run;
 
 void collect(const char* piece, std::size_t size) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < size; ++i) kept += piece[i] != '\r';
-  if (reportChannel.collected + kept > COLLECTION_LIMIT) return;  // the piece is dropped
+  if (run.collected + kept > COLLECTION_LIMIT) return;  // the piece is dropped
   for (std::size_t i = 0; i < size; ++i) {
-    if (piece[i] != '\r') reportChannel.collection[reportChannel.collected++] = piece[i];
+    if (piece[i] != '\r') run.collection[run.collected++] = piece[i];
   }
 }
 
@@ -56,20 +65,20 @@ void collect(const char* piece, std::size_t size) {
 // of the run finds standard output invalid does the channel switch to the
 // message for good.
 void deliver(const char* piece, std::size_t size, bool& diverted) {
-  if (reportChannel.mode == ReportMode::messageBox) {
+  if (run.reportMode == ReportMode::withoutConsole) {
     collect(piece, size);
     return;
   }
   detail::StreamState state;
   if (!diverted) {
     detail::writeAll(platform::standardOutput(), piece, size, state);
-    bool firstAttempt = !reportChannel.reportAttempted;
-    reportChannel.reportAttempted = true;
+    bool firstAttempt = !run.reportAttempted;
+    run.reportAttempted = true;
     if (state.status == detail::StreamStatus::ok) return;
     if (firstAttempt && state.status == detail::StreamStatus::systemError &&
         platform::errorKind(state.error) == platform::ErrorKind::badHandle) {
-      reportChannel.mode = ReportMode::messageBox;
-      reportChannel.collected = 0;
+      run.reportMode = ReportMode::withoutConsole;
+      run.collected = 0;
       collect(piece, size);
       return;
     }
@@ -83,18 +92,18 @@ void report(const RuntimeError& error) noexcept {
   detail::flushConsoleOutput();
   char line[REPORT_LINE_LIMIT];
   std::size_t length = error.composeReport(line, sizeof line);
-  if (reportChannel.mode == ReportMode::messageBox) reportChannel.collected = 0;
+  if (run.reportMode == ReportMode::withoutConsole) run.collected = 0;
   // A report never waits on the standard output whose write a keyboard
   // interrupt has just abandoned.
   bool diverted = detail::consoleOutputAbandoned();
   deliver(line, length, diverted);
   deliver(detail::LINE_END, sizeof detail::LINE_END, diverted);
-  if (reportChannel.mode == ReportMode::messageBox) {
-    platform::showMessage(reportChannel.collection, reportChannel.collected);
-    reportChannel.collected = 0;
+  if (run.reportMode == ReportMode::withoutConsole) {
+    platform::showInMessageBoxOrOnStandardError(run.collection, run.collected);
+    run.collected = 0;
   }
-  terminating = true;
-  ++reportCount;
+  run.terminating = true;
+  ++run.reportCount;
 }
 
 // The keyboard interrupt handler (keyboard_interrupt.hpp, step 1).
@@ -102,13 +111,11 @@ void onInterrupt() {
   if (detail::inOperation.load()) detail::interruptPending.store(true);
 }
 
-bool interruptReported = false;
-
 // The keyboard interrupt ends the run with one "KO-05", however many waits
 // it cut short (keyboard_interrupt.hpp, step 3).
 void reportInterrupt() noexcept {
-  if (interruptReported) return;
-  interruptReported = true;
+  if (run.interruptReported) return;
+  run.interruptReported = true;
   report(RuntimeError(ErrorId::KO_05));
 }
 
@@ -150,7 +157,7 @@ void detail::runOperation(void (*call)(void*), void* context) {
     reportInterrupt();
     throw RunAbandoned{};
   }
-  if (terminating) throw RunAbandoned{};
+  if (run.terminating) throw RunAbandoned{};
   inOperation = false;
 }
 
@@ -172,9 +179,9 @@ int runProgram(void (*mainRoutine)()) {
   } catch (const RuntimeError& error) {
     report(error);
   }
-  terminating = true;
+  run.terminating = true;
   endOfRunStep();
-  return reportCount == 0 ? EXIT_NORMAL : EXIT_REPORTED;
+  return run.reportCount == 0 ? EXIT_NORMAL : EXIT_REPORTED;
 }
 
 }  // namespace recio

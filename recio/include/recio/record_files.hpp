@@ -14,9 +14,12 @@ namespace recio {
 // Connects a file (STATUS "unknown", ACCESS "sequential", FORM "formatted"
 // are the values this library knows). Raises RuntimeError on failure.
 //
-// The name is looked up in the environment first: a variable whose name
-// equals it without regard to letter case (F01 or f01 for "f01") names
-// the file to use instead. A missing file is created empty, an existing
+// The name, without its leading and trailing blanks, is looked up in the
+// environment first (the environment redirect, applyEnvironmentRedirect in
+// record_files.cpp): a variable whose name equals it without regard to
+// letter case (F01 or f01 for "f01") names the file to use instead. Letter
+// case is folded as the system folds it: ASCII letters on Linux, the
+// letters of the system code page on Windows. A missing file is created empty, an existing
 // one is left as it is until its first record; one the user may not write
 // is connected for reading only, and its first write raises "IO-30". A
 // file is held by one connection at a time: a second connection to it,

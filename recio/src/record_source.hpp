@@ -1,0 +1,159 @@
+// The record: how one line of input arrives, for the value scan
+// (value_scan.hpp) to take its value from.
+//
+// The rules this room owns:
+// - A file or pipe is read in requests of READ_AHEAD_SIZE bytes. LF or CR LF
+//   ends a line; a lone CR is a character; Ctrl-Z ends the input (after
+//   the characters before it on their line, which are a record); a last
+//   line without a line end is read like any other.
+// - A terminal hands over a typed line; on Linux it may hand it over in
+//   pieces (Ctrl-D in mid-line, non-canonical mode), and the record is
+//   complete only at its LF, at RECORD_LIMIT characters, or at the end of
+//   the input. A read that hands over nothing is the end of the input.
+// - The cut: a record holds at most RECORD_LIMIT characters. From a file or
+//   pipe the rest of a longer line is dropped; at a terminal it stays with
+//   the terminal and is the next record. Either way no item is taken from a
+//   cut: see itemGoesOnPastCut and cutHidesItem, where both ways of reading
+//   are side by side.
+// - The end of the input is final: once met, every later record is the end
+//   of file ("IO-09 ... end of file"); a failing read is "IO-09" with the
+//   system's text. A waiting read gives way to the keyboard interrupt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "byte_lanes.hpp"
+#include "recio/record.hpp"
+
+namespace recio::detail {
+
+class RecordSource {
+ public:
+  // fd is read as a terminal when interactive, as a file or pipe otherwise;
+  // a disk file never keeps a read waiting. beforeWait, when given, runs
+  // before each wait at a terminal.
+  RecordSource(int fd, bool interactive, bool diskFile, void (*beforeWait)()) noexcept;
+
+  // Replaces the record with the next line; raises at the end of the input
+  // or on failure.
+  void next();
+
+  // The record: length() characters at text(). The byte after them, a
+  // zero or an LF, can neither start nor continue an item.
+  const char* text() const noexcept { return text_; }
+  std::size_t length() const noexcept { return length_; }
+
+  // Whether an item of the record that ends at itemEnd was cut: it reaches
+  // the limit and the line went on with a character that would have
+  // continued it (anything but a blank, tab, comma, slash or ")").
+  bool itemGoesOnPastCut(std::size_t itemEnd) {
+    return cut_ && itemEnd >= RECORD_LIMIT && restOfLineContinuesItem();
+  }
+  // At the end of the record: whether the dropped part of its line held
+  // more than blanks, an item that no read will see.
+  bool cutHidesItem() const noexcept { return cutHoldsItem_; }
+
+ private:
+  static constexpr std::size_t READ_AHEAD_SIZE = 128;
+  static constexpr std::size_t END_OF_INPUT = SIZE_MAX;
+
+  bool restOfLineContinuesItem();
+  void nextTerminalRecord();
+  std::size_t completeTerminalLine(std::size_t count);
+  void takeTerminalLine(std::size_t count);
+  void nextStreamRecord();
+  void assembleStreamRecord();
+  void appendByte(char c, std::size_t& length) noexcept;
+  std::size_t readRequest(char* buffer, std::size_t size);
+  [[noreturn]] void endOfFile();
+
+  int fd_;
+  bool interactive_;
+  bool diskFile_;
+  void (*beforeWait_)();
+  bool atEnd_ = false;  // the end of the input was met
+  const char* text_;    // in record_, or where the line lies in block_
+  std::size_t length_ = 0;
+  // The line went on past RECORD_LIMIT characters. From a file or pipe the
+  // rest was dropped: cutFirst_ is its first character and cutHoldsItem_
+  // tells whether any of it is not a blank or tab. At a terminal the rest
+  // is still with the terminal.
+  bool cut_ = false;
+  char cutFirst_ = 0;
+  bool cutHoldsItem_ = false;
+  // At a terminal: the first piece of the next record, read already
+  // (carriedCount_ bytes in record_) when a cut item had to look at it.
+  bool pieceCarried_ = false;
+  std::size_t carriedCount_ = 0;
+  std::size_t blockFill_ = 0;
+  std::size_t blockPosition_ = 0;
+  char block_[READ_AHEAD_SIZE];
+  char record_[RECORD_LIMIT + 1];  // where a record is put together
+};
+
+// The bytes that may end a line in a file or pipe. All three lie at or
+// below Ctrl-Z, so one comparison lets every printable byte through.
+inline constexpr char CTRL_Z = 0x1A;
+inline constexpr char CR = 0x0D;
+inline constexpr char LF = 0x0A;
+
+inline bool isLineControl(char c) noexcept {
+  return static_cast<unsigned char>(c) <= CTRL_Z && (c == LF || c == CR || c == CTRL_Z);
+}
+
+// The bytes that end an item's token, and so a cut item: blank, tab, comma,
+// slash and ")". All lie below 64, so a mask over those byte values tells
+// with one test: the scan of a token takes no branch that depends on which
+// digit or sign it meets.
+inline constexpr std::uint64_t NUMBER_TOKEN_ENDS =
+    std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' | std::uint64_t{1} << ',' |
+    std::uint64_t{1} << '/' | std::uint64_t{1} << ')';
+
+inline bool endsNumberToken(char c) noexcept {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 64 && ((NUMBER_TOKEN_ENDS >> byte) & 1) != 0;
+}
+
+// The count of bytes at p, at most size, before the first LF, CR or Ctrl-Z:
+// eight at a time up to the first control byte, then one by one.
+inline std::size_t ordinaryBytes(const char* p, std::size_t size) noexcept {
+  std::size_t n = 0;
+  while (n + 8 <= size) {
+    std::uint64_t controls = lanesBelow(loadLanes(p + n), CTRL_Z + 1);
+    if (controls != 0) {
+      n += static_cast<std::size_t>(firstMarkedLane(controls));
+      break;
+    }
+    n += 8;
+  }
+  while (n < size && !isLineControl(p[n])) ++n;
+  return n;
+}
+
+inline void RecordSource::next() {
+  if (atEnd_) endOfFile();
+  cut_ = false;
+  cutHoldsItem_ = false;
+  if (interactive_) {
+    nextTerminalRecord();
+  } else {
+    nextStreamRecord();
+  }
+}
+
+// A line that lies whole in the block and ends with LF is read where it
+// lies, its LF ending the record; any other is put together in record_.
+inline void RecordSource::nextStreamRecord() {
+  std::size_t available = blockFill_ - blockPosition_;
+  std::size_t n = ordinaryBytes(block_ + blockPosition_, available);
+  if (n < available && block_[blockPosition_ + n] == LF) {
+    text_ = block_ + blockPosition_;
+    length_ = n;
+    blockPosition_ += n + 1;
+    return;
+  }
+  assembleStreamRecord();
+}
+
+}  // namespace recio::detail

@@ -1,0 +1,165 @@
+#include "value_scan.hpp"
+
+#include <algorithm>
+
+#include "decimal_input.hpp"
+#include "recio/errors.hpp"
+
+namespace recio::detail {
+namespace {
+
+bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+[[noreturn]] void raiseConversion(ConversionError error, ErrorId rangeError) {
+  raise(error == ConversionError::badForm ? ErrorId::IO_07 : rangeError);
+}
+
+}  // namespace
+
+void ValueScan::readInteger(std::int32_t& variable) {
+  if (!locateNumber()) return;
+  const char* first;
+  const char* last;
+  numberToken(first, last);
+  std::int32_t value;
+  auto error = convertInteger(first, last, value);
+  if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_37);
+  refuseCutItem(scanPosition_);
+  variable = value;
+}
+
+void ValueScan::readReal(double& variable) {
+  if (!locateNumber()) return;
+  // One pass finds both the form and the end of the token: the scan stops at
+  // the first byte that cannot continue a real, and that byte has to end the
+  // token. A token that goes on from there breaks the form, as it would if it
+  // had been delimited first and scanned whole.
+  const char* text = record_.text();
+  std::size_t length = record_.length();
+  const char* end;
+  DecimalNumber number = scanDecimalPrefix(text + scanPosition_, text + length, end);
+  scanPosition_ = static_cast<std::size_t>(end - text);
+  if (number.error != ConversionError::none || (scanPosition_ < length && !endsNumberToken(*end))) {
+    raise(ErrorId::IO_07);
+  }
+  double value;
+  auto error = decimalToDouble(number, value);
+  if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_38);
+  refuseCutItem(scanPosition_);
+  variable = value;
+}
+
+inline bool ValueScan::locateNumber() {
+  record_.next();
+  scanPosition_ = 0;
+  for (;;) {
+    skipToNextItem();
+    skipBlanks();
+    bool repeated = skipRepeatCount();
+    if (repeated) refuseCutItem(scanPosition_);
+    if (scanPosition_ < record_.length()) break;
+    if (repeated) return false;  // "r*" ends the line: null value
+  }
+
+  const char* text = record_.text();
+  char c = text[scanPosition_];
+  char following = text[scanPosition_ + 1];  // at the end, the byte that ends the record
+  if (c == '.' && (following == 'T' || following == 't' || following == 'F' || following == 'f')) {
+    raise(ErrorId::IO_11);  // a logical constant
+  }
+  if (isDigit(c) || c == '+' || c == '-' || c == '.') return true;
+  switch (c) {
+    case 'T':
+    case 't':
+    case 'F':
+    case 'f':
+    case '\'':
+      raise(ErrorId::IO_11);  // a logical or character constant
+    case '(':
+      readComplexConstant();
+      raise(ErrorId::IO_11);
+    case ',':
+    case ' ':  // only right after "r*"
+    case '/':
+      return false;
+    default:
+      raise(ErrorId::IO_07);
+  }
+}
+
+// An optional sign and digits followed by "*" form a repeat count. A read
+// fills one variable, so the count only has to be at least 1: a "*" alone,
+// a zero or a negative count raises IO-07. Inline: it has one caller and
+// runs on every read.
+inline bool ValueScan::skipRepeatCount() {
+  // The byte that ends the record is neither a sign, a digit nor "*".
+  const char* text = record_.text();
+  std::size_t p = scanPosition_;
+  bool negative = text[p] == '-';
+  p += static_cast<std::size_t>(negative | (text[p] == '+'));  // signs come in no set order
+  std::size_t digits = p;
+  while (isDigit(text[p])) ++p;
+  if (text[p] != '*') return false;
+  bool atLeastOne = std::any_of(text + digits, text + p, [](char c) { return c != '0'; });
+  if (negative || !atLeastOne) raise(ErrorId::IO_07);
+  scanPosition_ = p + 1;
+  return true;
+}
+
+void ValueScan::skipBlanks() noexcept {
+  const char* text = record_.text();
+  std::size_t length = record_.length();
+  while (scanPosition_ < length && isBlank(text[scanPosition_])) ++scanPosition_;
+}
+
+// Passes over the end of the record and over empty and blank lines, but
+// never over a cut-off part of a line that held more than blanks.
+inline void ValueScan::skipToNextItem() {
+  while (scanPosition_ == record_.length()) {
+    if (record_.cutHidesItem()) raise(ErrorId::IO_07);
+    record_.next();
+    scanPosition_ = 0;
+    skipBlanks();
+  }
+}
+
+// After "(": two real parts separated by a comma, then ")". The comma and
+// the second part may be on following lines.
+void ValueScan::readComplexConstant() {
+  ++scanPosition_;
+  skipBlanks();
+  convertComplexPart();
+  skipBlanks();
+  skipToNextItem();
+  if (record_.text()[scanPosition_] != ',') raise(ErrorId::IO_07);
+  ++scanPosition_;
+  skipBlanks();
+  skipToNextItem();
+  convertComplexPart();
+  skipBlanks();
+  if (record_.text()[scanPosition_] != ')') raise(ErrorId::IO_07);
+}
+
+void ValueScan::convertComplexPart() {
+  const char* first;
+  const char* last;
+  numberToken(first, last);
+  double value;
+  auto error = convertReal(first, last, value);
+  if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_38);
+}
+
+void ValueScan::numberToken(const char*& first, const char*& last) noexcept {
+  const char* text = record_.text();
+  std::size_t end = scanPosition_;
+  while (end < record_.length() && !endsNumberToken(text[end])) ++end;
+  first = text + scanPosition_;
+  last = text + end;
+  scanPosition_ = end;
+}
+
+void ValueScan::refuseCutItem(std::size_t itemEnd) {
+  if (record_.itemGoesOnPastCut(itemEnd)) raise(ErrorId::IO_07);
+}
+
+}  // namespace recio::detail

@@ -1,0 +1,55 @@
+// The value scan: one list-directed value from the records of a
+// RecordSource (record_source.hpp), handed to the number conversions
+// (decimal_input.hpp).
+//
+// The rules this room owns:
+// - Every read starts on a new line; empty lines and lines of blanks and
+//   tabs are passed over; what follows the value on its line is ignored.
+// - Items are separated by blanks, tabs or a comma. "r*" is a repeat count
+//   (r at least 1, else "IO-07"); "r*" that ends the line or comes before a
+//   blank or comma, a lone comma and a slash are null values: the variable
+//   keeps its value.
+// - A number token runs to the next blank, tab, comma, slash or ")"; its
+//   form and value are decided by the conversions ("IO-07", "IO-37",
+//   "IO-38").
+// - Logical, character and complex constants are recognised only to be
+//   refused ("IO-11"); any other byte that starts an item is "IO-07".
+// - No value is taken from a cut line (RecordSource::itemGoesOnPastCut,
+//   cutHidesItem).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "record_source.hpp"
+
+namespace recio::detail {
+
+class ValueScan {
+ public:
+  ValueScan(int fd, bool interactive, bool diskFile, void (*beforeWait)()) noexcept
+      : record_(fd, interactive, diskFile, beforeWait) {}
+
+  // Each stores one value, or leaves the variable unchanged for a null
+  // value; every failure raises RuntimeError and leaves it unchanged.
+  void readInteger(std::int32_t& variable);
+  void readReal(double& variable);
+
+ private:
+  // Moves the scan position to the start of the value's number and returns
+  // true, or returns false for a null value; raises for anything else.
+  bool locateNumber();
+  bool skipRepeatCount();
+  void skipBlanks() noexcept;
+  void skipToNextItem();
+  void readComplexConstant();
+  void convertComplexPart();
+  void numberToken(const char*& first, const char*& last) noexcept;
+  // Raises "IO-07" when the item that ends at itemEnd was cut.
+  void refuseCutItem(std::size_t itemEnd);
+
+  RecordSource record_;
+  std::size_t scanPosition_ = 0;
+};
+
+}  // namespace recio::detail
