@@ -247,7 +247,8 @@ void setFloatingPointEnvironment() noexcept {}
 // No keyboard interrupt reaches the program here.
 void installInterruptHandler(void (*)()) noexcept {}
 
-void showMessage(const char* text, std::size_t length) noexcept {
+// No message box here: the report goes to standard error.
+void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept {
   while (length > 0) {
     int put = zarev_standard_write(STDERR_FILENO, text, length);
     if (put <= 0) return;
