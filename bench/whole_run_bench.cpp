@@ -1,12 +1,21 @@
 // Whole runs: the complete ethylene session from a file, each program run as
 // a process again and again. The programs take turns, round after round, the
 // first of a round moving on by one each time, so that a change in the
-// machine's load falls on all of them alike. Each row replays one program's
-// runs: its time is their mean, median_ms their median, cpu_ms the median of
-// the processor time of the child (the CPU column is only the replay's),
-// vs_minimal the median over the rounds of the run's time over the minimal
-// program's time in the same round, and page_faults the median count of
-// pages the run touched (steady where times are not).
+// machine's load falls on all of them alike.
+//
+// Each program is compared like with like: the static zarev with the minimal
+// C program linked statically, zarev_dynamic with it linked dynamically (the
+// C library shared). The yardstick is the processor time of the child, user
+// and system, as wait4 reports it: wall-clock time on a shared machine
+// measures the other work as much as the run.
+//
+// Each row replays one program's runs: its time is their mean wall-clock
+// time, median_ms their median, cpu_ms the median of the child's processor
+// time (the CPU column is only the replay's), cpu_vs_like the median over
+// the rounds of the run's processor time over its like's in the same round,
+// total_vs_like the sum of its processor times over its like's sum, and
+// page_faults the median count of pages the run touched (steady where times
+// are not).
 //
 //   whole_run_bench [--rounds=N] [Google Benchmark flags]    (N = 500)
 #include <benchmark/benchmark.h>
@@ -33,20 +42,36 @@ const char ANSWERS[] = "6\n1\n1.339\n1.086\n117.6\n";
 struct Program {
   const char* name;
   const char* path;
+  const char* like;                // the program compared with, by name
   std::vector<double> seconds;     // wall-clock time of each run
   std::vector<double> cpuSeconds;  // user and system time of each run
-  std::vector<double> ratios;      // each run over the minimal program's run of its round
+  std::vector<double> ratios;      // each run's processor time over its like's in the round
   std::vector<double> pageFaults;  // minor page faults of each run: the pages it touched
+  double totalRatio = 1;
   long peakKiB = 0;
 };
 
-std::vector<Program> programs = {
-    {"zarev", ZAREV_PATH, {}, {}, {}, {}},
 #ifdef ZAREV_DYNAMIC_PATH
-    {"zarev_dynamic", ZAREV_DYNAMIC_PATH, {}, {}, {}, {}},
-#endif
-    {"minimal", MINIMAL_PATH, {}, {}, {}, {}},
+std::vector<Program> programs = {
+    {"zarev", ZAREV_PATH, "minimal_static", {}, {}, {}, {}},
+    {"minimal_static", MINIMAL_STATIC_PATH, "minimal_static", {}, {}, {}, {}},
+    {"zarev_dynamic", ZAREV_DYNAMIC_PATH, "minimal", {}, {}, {}, {}},
+    {"minimal", MINIMAL_PATH, "minimal", {}, {}, {}, {}},
 };
+#else  // zarev itself is linked dynamically
+std::vector<Program> programs = {
+    {"zarev", ZAREV_PATH, "minimal", {}, {}, {}, {}},
+    {"minimal_static", MINIMAL_STATIC_PATH, "minimal_static", {}, {}, {}, {}},
+    {"minimal", MINIMAL_PATH, "minimal", {}, {}, {}, {}},
+};
+#endif
+
+const Program& programNamed(const char* name) {
+  for (const Program& program : programs) {
+    if (std::strcmp(program.name, name) == 0) return program;
+  }
+  std::abort();
+}
 
 double now() {
   timespec t;
@@ -109,7 +134,6 @@ void runRounds(int rounds) {
   std::fputs(ANSWERS, file);
   std::fclose(file);
 
-  Program& minimal = programs.back();
   const std::size_t count = programs.size();
   for (int round = -1; round < rounds; ++round) {  // round -1 warms the caches
     for (std::size_t turn = 0; turn < count; ++turn) {
@@ -121,9 +145,18 @@ void runRounds(int rounds) {
         program.cpuSeconds.clear();
         program.pageFaults.clear();
       } else {
-        program.ratios.push_back(program.seconds.back() / minimal.seconds.back());
+        program.ratios.push_back(program.cpuSeconds.back() /
+                                 programNamed(program.like).cpuSeconds.back());
       }
     }
+  }
+  auto sum = [](const std::vector<double>& values) {
+    double total = 0;
+    for (double value : values) total += value;
+    return total;
+  };
+  for (Program& program : programs) {
+    program.totalRatio = sum(program.cpuSeconds) / sum(programNamed(program.like).cpuSeconds);
   }
   for (Program& program : programs) {
     program.peakKiB = peakResidentSet(program.path, directory, answers);
@@ -137,7 +170,8 @@ void wholeRun(benchmark::State& state, const Program* program) {
   for (auto _ : state) state.SetIterationTime(program->seconds[run++]);
   state.counters["median_ms"] = median(program->seconds) * 1e3;
   state.counters["cpu_ms"] = median(program->cpuSeconds) * 1e3;
-  state.counters["vs_minimal"] = median(program->ratios);
+  state.counters["cpu_vs_like"] = median(program->ratios);
+  state.counters["total_vs_like"] = program->totalRatio;
   state.counters["page_faults"] = median(program->pageFaults);
   state.counters["peak_rss_MiB"] = static_cast<double>(program->peakKiB) / 1024;
 }

@@ -1,11 +1,12 @@
 # bash completion for zarev                                -*- shell-script -*-
 # Installed as share/bash-completion/completions/zarev: completes the
-# options, and file names after an option that takes one (--xyz FILE and
-# --xyz=FILE).
+# options, and file names after an option that takes one (--xyz FILE,
+# --xyz=FILE, --svg FILE, --svg=FILE).
 
 # The options that take a file name, one a line.
 _zarev_file_options=(
     --xyz
+    --svg
 )
 # The options that take nothing.
 _zarev_plain_options=(--help --version)

@@ -5,13 +5,14 @@
 
 #include "dialogue.hpp"
 #include "recio/recio.hpp"
+#include "svg_file.hpp"
 #include "xyz_file.hpp"
 
 namespace zarev {
 namespace {
 
 constexpr char HELP_TEXT[] =
-    "Usage: zarev [--xyz FILE]\n"
+    "Usage: zarev [--xyz FILE] [--svg FILE]\n"
     "       zarev --help | --version\n"
     "\n"
     "Prepares the input of a molecular-orbital calculation for a planar A2B4\n"
@@ -31,6 +32,8 @@ constexpr char HELP_TEXT[] =
     "Options:\n"
     "  --xyz FILE     also write the geometry to FILE in the XYZ format read by\n"
     "                 molecular viewers and converters (angstrom)\n"
+    "  --svg FILE     also draw the molecule in its plane into FILE, an SVG\n"
+    "                 picture that any web browser shows\n"
     "  -h, --help     print this text and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
@@ -50,7 +53,32 @@ constexpr char VERSION_TEXT[] =
     "\n"
     "License MIT <https://opensource.org/licenses/MIT>; there is NO WARRANTY.\n";
 
-constexpr char XYZ_OPTION[] = "--xyz";
+// The options that name a file to write besides the other two.
+struct FileOption {
+  const char* name;
+  const char* CommandLine::*file;
+};
+
+constexpr FileOption FILE_OPTIONS[] = {
+    {"--xyz", &CommandLine::xyzFile},
+    {"--svg", &CommandLine::svgFile},
+};
+
+// The file option that argument is, alone ("--svg") or with its file name
+// ("--svg=FILE", the name then in attached); nullptr for none.
+const FileOption* findFileOption(const char* argument, const char*& attached) {
+  attached = nullptr;
+  for (const FileOption& option : FILE_OPTIONS) {
+    const std::size_t length = std::strlen(option.name);
+    if (std::strncmp(argument, option.name, length) != 0) continue;
+    if (argument[length] == '\0') return &option;
+    if (argument[length] == '=') {
+      attached = argument + length + 1;
+      return &option;
+    }
+  }
+  return nullptr;
+}
 
 bool isOneOf(const char* argument, const char* shortForm, const char* longForm) {
   return std::strcmp(argument, shortForm) == 0 || std::strcmp(argument, longForm) == 0;
@@ -70,10 +98,11 @@ int reportUsageFault(const CommandLine& line) {
   switch (line.fault) {
     case UsageFault::missingFileName:
       std::fprintf(stderr, "zarev: option '%s' needs a file name; see 'zarev --help'\n",
-                   XYZ_OPTION);
+                   line.faultOption);
       break;
     case UsageFault::repeatedOption:
-      std::fprintf(stderr, "zarev: option '%s' given twice; see 'zarev --help'\n", XYZ_OPTION);
+      std::fprintf(stderr, "zarev: option '%s' given twice; see 'zarev --help'\n",
+                   line.faultOption);
       break;
     default:
       std::fprintf(stderr, "zarev: unknown argument '%s'; see 'zarev --help'\n",
@@ -89,39 +118,40 @@ CommandLine parseCommandLine(int argc, const char* const argv[]) {
   CommandLine line;
   bool help = false;
   bool version = false;
-  auto fault = [&](UsageFault kind, const char* argument) {
+  auto fault = [&](UsageFault kind, const char* argument, const char* option) {
     if (line.fault != UsageFault::none) return;  // the first fault is the one reported
     line.fault = kind;
     line.faultArgument = argument;
+    line.faultOption = option;
   };
-  const std::size_t optionLength = std::strlen(XYZ_OPTION);
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     const char* file = nullptr;
+    const FileOption* option = nullptr;
     if (isOneOf(argument, "-h", "--help")) {
       help = true;
     } else if (isOneOf(argument, "-V", "--version")) {
       version = true;
-    } else if (std::strcmp(argument, XYZ_OPTION) == 0) {
-      if (i + 1 == argc) {
-        fault(UsageFault::missingFileName, argument);
-        break;
+    } else if ((option = findFileOption(argument, file)) != nullptr) {
+      if (file == nullptr) {
+        if (i + 1 == argc) {
+          fault(UsageFault::missingFileName, argument, option->name);
+          break;
+        }
+        file = argv[++i];
       }
-      file = argv[++i];
-    } else if (std::strncmp(argument, XYZ_OPTION, optionLength) == 0 &&
-               argument[optionLength] == '=') {
-      file = argument + optionLength + 1;
     } else {
-      fault(UsageFault::unknownArgument, argument);
+      fault(UsageFault::unknownArgument, argument, nullptr);
       continue;
     }
-    if (file == nullptr) continue;
+    if (option == nullptr) continue;
+    const char*& chosen = line.*(option->file);
     if (*file == '\0') {
-      fault(UsageFault::missingFileName, argument);
-    } else if (line.xyzFile != nullptr) {
-      fault(UsageFault::repeatedOption, argument);
+      fault(UsageFault::missingFileName, argument, option->name);
+    } else if (chosen != nullptr) {
+      fault(UsageFault::repeatedOption, argument, option->name);
     } else {
-      line.xyzFile = file;
+      chosen = file;
     }
   }
   if (line.fault != UsageFault::none) {
@@ -147,6 +177,7 @@ int runCommand(int argc, const char* const argv[]) {
       break;
   }
   setXyzFileName(line.xyzFile);
+  setSvgFileName(line.svgFile);
   return recio::runProgram(runSequence);
 }
 

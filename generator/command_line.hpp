@@ -1,6 +1,6 @@
 // The command line: without arguments the program runs the dialogue;
-// options ask for the help text, the version or an XYZ file besides the
-// other two.
+// options ask for the help text, the version, or an XYZ file or an SVG
+// drawing besides the other two files.
 #pragma once
 
 namespace zarev {
@@ -13,15 +13,17 @@ enum class CommandAction { run, help, version, usageError };
 enum class UsageFault {
   none,
   unknownArgument,  // not an option of this program
-  missingFileName,  // --xyz at the end, or with an empty name
-  repeatedOption,   // --xyz given twice
+  missingFileName,  // --xyz or --svg at the end, or with an empty name
+  repeatedOption,   // --xyz or --svg given twice
 };
 
 struct CommandLine {
   CommandAction action = CommandAction::run;
   const char* xyzFile = nullptr;  // the --xyz file, or nullptr
+  const char* svgFile = nullptr;  // the --svg file, or nullptr
   UsageFault fault = UsageFault::none;
   const char* faultArgument = nullptr;  // the argument the fault is about
+  const char* faultOption = nullptr;    // the option of a missing or repeated file name
 };
 
 // Reads the arguments after the program name. A fault wins over --help and

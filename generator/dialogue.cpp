@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "elements.hpp"
 #include "geometry.hpp"
 #include "output_files.hpp"
 #include "recio/recio.hpp"
+#include "svg_file.hpp"
 #include "xyz_file.hpp"
 
 namespace zarev {
@@ -41,7 +43,7 @@ constexpr FormatDescription BOX_BOTTOM =
     parseFormat("('     ***********************************************'/)");
 
 constexpr std::int32_t LOWEST_ATOMIC_NUMBER = 1;
-constexpr std::int32_t HIGHEST_ATOMIC_NUMBER = 94;
+constexpr std::int32_t HIGHEST_ATOMIC_NUMBER = ELEMENT_COUNT;
 constexpr double HIGHEST_ANGLE = 180.0;
 
 void writeConsole(const FormatDescription& text) {
@@ -87,6 +89,7 @@ void askAngle(double& angle) {
 void runSequence() {
   connectOutputFiles();
   connectXyzFile();
+  connectSvgFile();
   writeConsole(BANNER);
 
   GeometryInput input;
@@ -99,6 +102,7 @@ void runSequence() {
   const AtomTable table = buildAtomTable(input);
   writeOutputFiles(table);
   writeXyzFile(table, input);
+  writeSvgFile(table, input);
 }
 
 }  // namespace zarev

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "xyz_file.hpp"
+#include "elements.hpp"
 
 namespace {
 
@@ -19,6 +19,8 @@ struct ArgumentCase {
   const char* xyzFile;  // nullptr for none
   UsageFault fault;
   const char* faultArgument;
+  const char* svgFile = nullptr;      // nullptr for none
+  const char* faultOption = nullptr;  // the option a missing or repeated name is reported for
 };
 
 class ParsedCommandLine : public testing::TestWithParam<ArgumentCase> {};
@@ -39,6 +41,16 @@ TEST_P(ParsedCommandLine, GivesActionFileAndFault) {
   EXPECT_EQ(line.faultArgument == nullptr, c.faultArgument == nullptr);
   if (line.faultArgument != nullptr && c.faultArgument != nullptr) {
     EXPECT_STREQ(line.faultArgument, c.faultArgument);
+  }
+  EXPECT_EQ(line.svgFile == nullptr, c.svgFile == nullptr);
+  if (line.svgFile != nullptr && c.svgFile != nullptr) {
+    EXPECT_STREQ(line.svgFile, c.svgFile);
+  }
+  const bool namesOption =
+      c.fault == UsageFault::missingFileName || c.fault == UsageFault::repeatedOption;
+  if (namesOption) {
+    ASSERT_NE(line.faultOption, nullptr);
+    EXPECT_STREQ(line.faultOption, c.faultOption);
   }
 }
 
@@ -61,13 +73,57 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"--xyz", "m", "-V"}, VERSION, "m", NONE, nullptr},
         ArgumentCase{{"-hV"}, USAGE, nullptr, UsageFault::unknownArgument, "-hV"},
         ArgumentCase{{"--help", "x", "y"}, USAGE, nullptr, UsageFault::unknownArgument, "x"},
-        ArgumentCase{{"--xyz"}, USAGE, nullptr, UsageFault::missingFileName, "--xyz"},
-        ArgumentCase{{"--xyz", ""}, USAGE, nullptr, UsageFault::missingFileName, "--xyz"},
-        ArgumentCase{{"--xyz="}, USAGE, nullptr, UsageFault::missingFileName, "--xyz="},
-        ArgumentCase{{"--xyz", "a", "--xyz", "b"}, USAGE, "a", UsageFault::repeatedOption, "--xyz"},
+        ArgumentCase{
+            {"--xyz"}, USAGE, nullptr, UsageFault::missingFileName, "--xyz", nullptr, "--xyz"},
+        ArgumentCase{
+            {"--xyz", ""}, USAGE, nullptr, UsageFault::missingFileName, "--xyz", nullptr, "--xyz"},
+        ArgumentCase{
+            {"--xyz="}, USAGE, nullptr, UsageFault::missingFileName, "--xyz=", nullptr, "--xyz"},
+        ArgumentCase{{"--xyz", "a", "--xyz", "b"},
+                     USAGE,
+                     "a",
+                     UsageFault::repeatedOption,
+                     "--xyz",
+                     nullptr,
+                     "--xyz"},
         ArgumentCase{{"--xyz=a", "bad", "--xyz=b"}, USAGE, "a", UsageFault::unknownArgument, "bad"},
         ArgumentCase{{"--xyz", "f01"}, RUN, "f01", NONE, nullptr},
-        ArgumentCase{{"--xyz", "out/f01"}, RUN, "out/f01", NONE, nullptr}));
+        ArgumentCase{{"--xyz", "out/f01"}, RUN, "out/f01", NONE, nullptr},
+        // --svg beside --xyz, in either order and either form.
+        ArgumentCase{{"--svg", "m.svg"}, RUN, nullptr, NONE, nullptr, "m.svg"},
+        ArgumentCase{{"--svg=m.svg", "--xyz=m.xyz"}, RUN, "m.xyz", NONE, nullptr, "m.svg"},
+        ArgumentCase{{"--xyz", "m.xyz", "--svg", "m.svg"}, RUN, "m.xyz", NONE, nullptr, "m.svg"},
+        ArgumentCase{{"--svg", "--xyz", "m.xyz"},
+                     USAGE,
+                     nullptr,
+                     UsageFault::unknownArgument,
+                     "m.xyz",
+                     "--xyz"},  // --xyz is the file name of --svg
+        ArgumentCase{{"--svg", "same", "--xyz", "same"}, RUN, "same", NONE, nullptr, "same"},
+        ArgumentCase{{"--svgz", "m"}, USAGE, nullptr, UsageFault::unknownArgument, "--svgz"},
+        ArgumentCase{{"--xyz", "a", "--svg"},
+                     USAGE,
+                     "a",
+                     UsageFault::missingFileName,
+                     "--svg",
+                     nullptr,
+                     "--svg"},
+        ArgumentCase{
+            {"--svg="}, USAGE, nullptr, UsageFault::missingFileName, "--svg=", nullptr, "--svg"},
+        ArgumentCase{{"--svg", "a", "--xyz", "b", "--svg=c"},
+                     USAGE,
+                     "b",
+                     UsageFault::repeatedOption,
+                     "--svg=c",
+                     "a",
+                     "--svg"},
+        ArgumentCase{{"--xyz", "a", "--svg", "b", "--xyz=c"},
+                     USAGE,
+                     "a",
+                     UsageFault::repeatedOption,
+                     "--xyz=c",
+                     "b",
+                     "--xyz"}));
 
 struct FormulaCase {
   int zCentral;

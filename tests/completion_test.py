@@ -97,6 +97,9 @@ class Completion(harness.Workspace):
             ("zarev --xyz=", files),
             ("zarev --xyz=e", ["ethylene.xyz"]),
             ("zarev --help=", []),
+            ("zarev --s", ["--svg"]),
+            ("zarev --svg ", files),
+            ("zarev --xyz m.xyz --svg=e", ["ethylene.xyz"]),
         ]
         for line, expected in cases:
             with self.subTest(line=line):

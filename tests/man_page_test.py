@@ -55,7 +55,7 @@ class AgreesWithTheProgram(harness.Workspace):
     def test_every_option_of_the_help_text(self):
         help_text = self.run_zarev(args=["--help"]).stdout.decode()
         options = re.findall(r"^  (-\w), (--\w+)|^  (--\w+) ", help_text, re.M)
-        self.assertEqual(len(options), 3)
+        self.assertEqual(len(options), 4)
         options_section = self.source().split(".SH OPTIONS")[1].split(".SH ")[0]
         for short, long_, alone in options:
             for name in filter(None, (short, long_, alone)):

@@ -52,19 +52,20 @@ class Informational(harness.Workspace):
     def test_help_names_the_dialogue_files_options_environment_and_statuses(self):
         help_text = self.run_options("--help")
         self.assertEqual(self.run_options("-h"), help_text)
-        self.assertTrue(help_text.startswith(b"Usage: zarev [--xyz FILE]\n"), help_text)
+        self.assertTrue(help_text.startswith(b"Usage: zarev [--xyz FILE] [--svg FILE]\n"), help_text)
         self.assertTrue(help_text.endswith(b"\n") and not help_text.endswith(b"\n\n"))
         for needle in (b"atomic numbers of A and B", b"angle B-A-B", b"zarevn.out", b"f01",
-                       b"CR LF", b"--xyz FILE", b"-h, --help", b"-V, --version",
+                       b"CR LF", b"--xyz FILE", b"--svg FILE", b"-h, --help", b"-V, --version",
                        b"F01=geometry.txt", b"  0  the run completed", b"  1  the run printed",
                        b"  2  the command line was not understood"):
             self.assertIn(needle, help_text)
         for line in help_text.split(b"\n"):
             self.assertLessEqual(len(line), 79, line)
 
-    def test_help_wins_over_version_and_the_xyz_option(self):
+    def test_help_wins_over_version_and_the_file_options(self):
         help_text = self.run_options("--help")
         self.assertEqual(self.run_options("--version", "--xyz", "m.xyz", "-h"), help_text)
+        self.assertEqual(self.run_options("--svg=m.svg", "-V", "--help"), help_text)
 
     @harness.native_only("/dev/full and a closed handle are Linux cases")
     def test_help_that_cannot_be_written_fails(self):
@@ -106,6 +107,13 @@ class NotUnderstood(harness.Workspace):
         (["--xyz", ""], "zarev: option '--xyz' needs a file name; see 'zarev --help'"),
         (["--xyz", "a.xyz", "--xyz=b.xyz"], "zarev: option '--xyz' given twice; see 'zarev --help'"),
         (["--xyz", "a.xyz", "extra"], "zarev: unknown argument 'extra'; see 'zarev --help'"),
+        (["--svg"], "zarev: option '--svg' needs a file name; see 'zarev --help'"),
+        (["--svg="], "zarev: option '--svg' needs a file name; see 'zarev --help'"),
+        (["--xyz", "a", "--svg", ""], "zarev: option '--svg' needs a file name; see 'zarev --help'"),
+        (["--svg=a.svg", "--xyz=b", "--svg", "c.svg"],
+         "zarev: option '--svg' given twice; see 'zarev --help'"),
+        (["--svgfile"], "zarev: unknown argument '--svgfile'; see 'zarev --help'"),
+        (["--SVG", "a.svg"], "zarev: unknown argument '--SVG'; see 'zarev --help'"),
     ]
 
     def test_one_line_on_standard_error_and_status_2(self):

@@ -12,18 +12,8 @@ import subprocess
 import unittest
 
 import harness
-from harness import (BANNER, DIALOGUE, E2, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT, P1,
-                     P2, P3, P4, P5, lines, report)
-
-EXAMPLE_XYZ = lines(
-    "6",
-    "C2H4  A-A =       1.3390000000  A-B =       1.0860000000  B-A-B =  117.6000000000",
-    " C       0.0000000000       0.0000000000       0.6695000000",
-    " C       0.0000000000       0.0000000000      -0.6695000000",
-    " H       0.0000000000       0.9289256026       1.2320773057",
-    " H       0.0000000000      -0.9289256026       1.2320773057",
-    " H       0.0000000000       0.9289256026      -1.2320773057",
-    " H       0.0000000000      -0.9289256026      -1.2320773057")
+from harness import (BANNER, DIALOGUE, E2, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_XYZ,
+                     EXAMPLE_ZAREVN_OUT, P1, P2, P3, P4, P5, lines, report)
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbabel_reader.py")

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform.hpp"
 
@@ -54,6 +55,17 @@ struct ByteStream {
 
 // Puts bytes into the stream; a failure stops it and stays in state.
 void putBytes(ByteStream& stream, const char* bytes, std::size_t size) noexcept;
+
+// putBytes, with the common case inline: the bytes fit in the buffer
+// without filling it.
+inline void putBytesInline(ByteStream& stream, const char* bytes, std::size_t size) noexcept {
+  if (stream.buffer != nullptr && size < stream.capacity - stream.pending) {
+    std::memcpy(stream.buffer + stream.pending, bytes, size);
+    stream.pending += size;
+    return;
+  }
+  putBytes(stream, bytes, size);
+}
 
 // Writes out the buffer. Afterwards it is empty in every case: bytes the
 // system did not take are lost, and state tells why.

@@ -17,10 +17,9 @@ ConsoleInput::ConsoleInput(int fd, void (*beforeWait)()) : fd_(fd), beforeWait_(
 
 ConsoleInput::~ConsoleInput() = default;
 
-// A character device is read as a terminal; a disk file, a pipe or a handle
-// of unknown kind as a file or pipe.
-inline detail::ValueScan& ConsoleInput::scan() {
-  if (scan_) return *scan_;
+// Made at the first read: a character device is read as a terminal; a disk
+// file, a pipe or a handle of unknown kind as a file or pipe.
+detail::ValueScan& ConsoleInput::firstScan() {
   platform::HandleKind kind = platform::HandleKind::unknown;
   if (int error = platform::queryHandleKind(fd_, kind))
     raise(ErrorId::IO_09, platform::errorText(error));
@@ -31,8 +30,10 @@ inline detail::ValueScan& ConsoleInput::scan() {
   return *scan_;
 }
 
-void ConsoleInput::readInteger(std::int32_t& variable) { scan().readInteger(variable); }
+void ConsoleInput::readInteger(std::int32_t& variable) {
+  (scan_ ? *scan_ : firstScan()).readInteger(variable);
+}
 
-void ConsoleInput::readReal(double& variable) { scan().readReal(variable); }
+void ConsoleInput::readReal(double& variable) { (scan_ ? *scan_ : firstScan()).readReal(variable); }
 
 }  // namespace recio

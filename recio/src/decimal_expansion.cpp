@@ -28,19 +28,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Tables, built at compile time.
 
-constexpr auto POW5 = [] {  // 5^0 .. 5^27
-  std::array<std::uint64_t, MAX_POW5_EXPONENT + 1> table{};
-  for (int i = 0; i <= MAX_POW5_EXPONENT; ++i) table[i] = smallPowerOfFive(i);
-  return table;
-}();
-
-constexpr auto POW10 = [] {  // 10^0 .. 10^19
-  std::array<std::uint64_t, 20> table{};
-  table[0] = 1;
-  for (int i = 1; i < 20; ++i) table[i] = table[i - 1] * 10;
-  return table;
-}();
-
 constexpr int MAX_SCALED_DIGITS = MAX_SIGNIFICANT_DIGITS + 2;  // the scaled integer is below 10^22
 
 constexpr auto POW10_WIDE = [] {  // 10^0 .. 10^22
@@ -58,8 +45,6 @@ static_assert(MAX_POW5_EXPONENT <= EXACT_POWER_OF_FIVE_MAX);
 
 // The estimate of countDigits, floor(bit_width * log10(2)), is the digit
 // count or one less for every value of each bit width.
-constexpr int digitCountEstimate(int bitWidth) { return (bitWidth * 1233) >> 12; }
-
 constexpr int exactDigitCount(std::uint64_t value) {
   int count = 1;
   for (; value >= 10; value /= 10) ++count;
@@ -256,11 +241,6 @@ void roundExpansion(DecimalExpansion& expansion, UInt t, int n, int s, bool nega
 
 Uint128 scaledFloor(const DecodedDouble& value, int q) noexcept {
   return scaledFloorInline(value, q);
-}
-
-int countDigits(std::uint64_t value) noexcept {
-  const int estimate = digitCountEstimate(std::bit_width(value));
-  return estimate + (value >= POW10[estimate] ? 1 : 0);
 }
 
 DecimalExpansion expandDecimal(const DecodedDouble& value, int wanted) noexcept {

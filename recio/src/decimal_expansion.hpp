@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include <array>
+
+#include "big_integer.hpp"
 #include "power_tables.hpp"
 #include "wide_integer.hpp"
 
@@ -82,6 +85,36 @@ DecimalExpansion expandDecimal(double value, int wanted) noexcept;
 // zero). Zero when the rounding gives zero.
 DecimalExpansion expandToPlaces(const DecodedDouble& value, int places) noexcept;
 
+// The finite nonzero value times 10^places rounded to an integer, a half
+// away from zero, for 0 <= places <= MAX_POW5_EXPONENT when the result is
+// below 2^64 (so whenever places + estimateDecimalExponent(value) <= 17):
+// the digits of a fixed field with places digits after the point, from one
+// product, m * 5^places * 2^(e + places), rounded by adding a half before
+// the shift. Exact: nothing is truncated before the rounding.
+inline constexpr auto POW5 = [] {  // 5^0 .. 5^27
+  std::array<std::uint64_t, MAX_POW5_EXPONENT + 1> table{};
+  for (int i = 0; i <= MAX_POW5_EXPONENT; ++i) table[i] = smallPowerOfFive(i);
+  return table;
+}();
+
+inline std::uint64_t roundToPlaces(const DecodedDouble& value, int places) noexcept {
+  const Uint128 product = multiplyWide(value.significand, POW5[places]);  // below 2^117
+  const int shift = value.exponent + places;
+  if (shift >= 0) return static_cast<std::uint64_t>(product << shift);  // shift < 64 here
+  if (shift <= -128) return 0;  // below 2^-11
+  return static_cast<std::uint64_t>((product + (Uint128(1) << (-shift - 1))) >> -shift);
+}
+
+// floor(|value| * 10^q) for a finite nonzero value and 0 <= q <=
+// MAX_POW5_EXPONENT, when it lies between 1 and 2^64: from the exact product
+// m * 5^q * 2^(e + q), the way scaledFloor takes it for these scales.
+inline std::uint64_t scaledFloorSmall(const DecodedDouble& value, int q) noexcept {
+  const Uint128 product = multiplyWide(value.significand, POW5[q]);  // below 2^117
+  const int shift = value.exponent + q;  // above -117 for a result of at least 1
+  if (shift >= 0) return static_cast<std::uint64_t>(product << shift);
+  return static_cast<std::uint64_t>(product >> -shift);
+}
+
 // The scaled integer behind both: floor(|value| * 10^q) for a finite nonzero
 // value, where the caller picks q so that it is below 10^22. scaledFloor
 // takes the fast ways and falls back to scaledFloorExact, the big-integer
@@ -98,8 +131,8 @@ inline constexpr char DIGIT_PAIRS[] =
     "8081828384858687888990919293949596979899";
 
 // The last `count` decimal digits of value, leading zeros included, written
-// to end just before `end`.
-inline void writeDigits(char* end, std::uint64_t value, int count) noexcept {
+// to end just before `end`; returns the digits left, value / 10^count.
+inline std::uint64_t writeDigits(char* end, std::uint64_t value, int count) noexcept {
   // Four digits for each step of the dependent division, two pairs from them.
   for (; count >= 4; count -= 4) {
     const std::uint64_t rest = value / 10000;
@@ -115,10 +148,28 @@ inline void writeDigits(char* end, std::uint64_t value, int count) noexcept {
     value /= 100;
     count -= 2;
   }
-  if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
+  if (count == 1) {
+    end[-1] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return value;
 }
 
+inline constexpr auto POW10 = [] {  // 10^0 .. 10^19
+  std::array<std::uint64_t, 20> table{};
+  table[0] = 1;
+  for (int i = 1; i < 20; ++i) table[i] = table[i - 1] * 10;
+  return table;
+}();
+
+// floor(bit_width * log10(2)): the number of decimal digits of every value
+// of that bit width, or one less (decimal_expansion.cpp checks it).
+constexpr int digitCountEstimate(int bitWidth) { return (bitWidth * 1233) >> 12; }
+
 // The number of decimal digits of a positive value below 2^64.
-int countDigits(std::uint64_t value) noexcept;
+inline int countDigits(std::uint64_t value) noexcept {
+  const int estimate = digitCountEstimate(std::bit_width(value));
+  return estimate + (value >= POW10[static_cast<std::size_t>(estimate)] ? 1 : 0);
+}
 
 }  // namespace recio::detail

@@ -27,6 +27,29 @@ constexpr std::uint64_t LETTER_FORM_UPPER_BITS = std::bit_cast<std::uint64_t>(LE
 
 void fillField(char* out, unsigned w, char fill) { std::memset(out, fill, w); }
 
+// Fills count bytes with one character: the short runs of a field (the
+// blanks before a number, the zeros of Iw.m) with a few overlapping stores
+// in place of a call.
+[[gnu::always_inline]] inline void fillShort(char* out, std::size_t count, char fill) {
+  if (count >= 8) {
+    if (count > 16) {
+      std::memset(out, fill, count);
+      return;
+    }
+    const std::uint64_t eight = 0x0101010101010101u * static_cast<unsigned char>(fill);
+    std::memcpy(out, &eight, 8);
+    std::memcpy(out + count - 8, &eight, 8);
+  } else if (count >= 4) {
+    const std::uint32_t four = 0x01010101u * static_cast<unsigned char>(fill);
+    std::memcpy(out, &four, 4);
+    std::memcpy(out + count - 4, &four, 4);
+  } else if (count > 0) {
+    out[0] = fill;
+    out[count / 2] = fill;
+    out[count - 1] = fill;
+  }
+}
+
 // "nan" or "inf", with "-" when the sign bit is set, right-justified.
 void renderNonFinite(char* out, const DecodedDouble& value, unsigned w) {
   const char* text = value.kind == ValueKind::NOT_A_NUMBER ? "nan" : "inf";
@@ -43,8 +66,8 @@ void renderNonFinite(char* out, const DecodedDouble& value, unsigned w) {
 // is too long, that "0" is dropped (dropZero) if it helps; when it is still
 // too long, the field becomes asterisks and nullptr is returned. Otherwise
 // the blanks and the sign are written and the next place is returned.
-char* startField(char* out, unsigned w, int length, bool negative, bool hasLeadingZero,
-                 bool& dropZero) {
+[[gnu::always_inline]] inline char* startField(char* out, unsigned w, int length, bool negative,
+                                               bool hasLeadingZero, bool& dropZero) {
   dropZero = length > static_cast<int>(w) && hasLeadingZero;
   if (dropZero) --length;
   if (length > static_cast<int>(w)) {
@@ -52,7 +75,7 @@ char* startField(char* out, unsigned w, int length, bool negative, bool hasLeadi
     return nullptr;
   }
   const auto blanks = static_cast<std::size_t>(static_cast<int>(w) - length);
-  std::memset(out, ' ', blanks);
+  fillShort(out, blanks, ' ');
   char* at = out + blanks;
   if (negative) *at++ = '-';
   return at;
@@ -95,6 +118,57 @@ void writeFixedText(char* out, unsigned w, unsigned d, bool negative, const char
   }
 }
 
+// Writes the fixed text of rounded, a nonzero |value| * 10^d: its last d
+// digits after the point, the others before it, and "0" there when there
+// are none (unless the field is too narrow for it). The same text as
+// writeFixedText gives for rounded's digits.
+void writeFixedRounded(char* out, unsigned w, unsigned d, bool negative, std::uint64_t rounded) {
+  const int places = static_cast<int>(d);
+  const int count = detail::countDigits(rounded);
+  const bool belowOne = count <= places;
+  const int integerLength = belowOne ? 1 : count - places;
+  const int length = (negative ? 1 : 0) + integerLength + 1 + places;
+  bool dropZero = false;
+  char* at = startField(out, w, length, negative, belowOne, dropZero);
+  if (at == nullptr) return;
+  if (belowOne) {
+    if (!dropZero) *at++ = '0';
+    *at = '.';
+    detail::writeDigits(at + 1 + places, rounded, places);
+    return;
+  }
+  const std::uint64_t integerPart = detail::writeDigits(at + integerLength + 1 + places, rounded, places);
+  at[integerLength] = '.';
+  detail::writeDigits(at + integerLength, integerPart, integerLength);
+}
+
+// Writes an exponent field, [-]0.<d digits><exponent part of 4
+// characters>, for the value 0.D1...Dd times 10^printed; writeDigits puts
+// the d digits at the place it is given. Outside the letter form's range
+// the exponent part is a sign and three digits.
+template <typename WriteDigits>
+void writeExponentText(char* out, unsigned w, unsigned d, bool negative, bool letterForm,
+                       int printed, WriteDigits writeDigits) {
+  const int printedMagnitude = printed < 0 ? -printed : printed;
+  if (letterForm && printedMagnitude > 99) return fillField(out, w, '*');
+  const int length = (negative ? 1 : 0) + 2 + static_cast<int>(d) + 4;
+  bool dropZero = false;
+  char* at = startField(out, w, length, negative, true, dropZero);
+  if (at == nullptr) return;
+  if (!dropZero) *at++ = '0';
+  *at++ = '.';
+  writeDigits(at);
+  at += d;
+  if (letterForm) {
+    *at++ = 'D';
+    *at++ = printed < 0 ? '-' : '+';
+    detail::writeDigits(at + 2, std::uint64_t(printedMagnitude), 2);
+  } else {
+    *at++ = printed < 0 ? '-' : '+';
+    detail::writeDigits(at + 3, std::uint64_t(printedMagnitude), 3);
+  }
+}
+
 }  // namespace
 
 void renderIntegerField(char* out, std::int32_t value, unsigned w, unsigned m) {
@@ -106,10 +180,10 @@ void renderIntegerField(char* out, std::int32_t value, unsigned w, unsigned m) {
   const unsigned shown = std::max(m, static_cast<unsigned>(digitCount));  // m'
   const unsigned length = shown + (negative ? 1 : 0);
   if (length > w) return fillField(out, w, '*');
-  fillField(out, w - length, ' ');
+  fillShort(out, w - length, ' ');
   char* at = out + (w - length);
   if (negative) *at++ = '-';
-  fillField(at, shown - static_cast<unsigned>(digitCount), '0');
+  fillShort(at, shown - static_cast<unsigned>(digitCount), '0');
   detail::writeDigits(out + w, std::uint64_t{magnitude}, digitCount);
 }
 
@@ -131,6 +205,13 @@ void renderFixedField(char* out, double value, unsigned w, unsigned d) {
     return writeFixedText(out, w, d, false, nullptr, 0, -1);
   }
 
+  // At most 19 digits in all: one product gives them.
+  if (places <= detail::MAX_POW5_EXPONENT && places + estimate <= 17) {
+    const std::uint64_t rounded = detail::roundToPlaces(decoded, places);
+    if (rounded == 0) return writeFixedText(out, w, d, false, nullptr, 0, -1);
+    return writeFixedRounded(out, w, d, decoded.negative, rounded);
+  }
+
   const DecimalExpansion expansion = detail::expandToPlaces(decoded, places);
   if (expansion.isZero()) return writeFixedText(out, w, d, false, nullptr, 0, -1);
   writeFixedText(out, w, d, expansion.negative, expansion.digits, expansion.digitCount,
@@ -146,30 +227,38 @@ void renderExponentField(char* out, double value, unsigned w, unsigned d) {
   const bool letterForm =
       decoded.kind == ValueKind::ZERO || (decoded.magnitudeBits > LETTER_FORM_LOWER_BITS &&
                                           decoded.magnitudeBits < LETTER_FORM_UPPER_BITS);
-  const DecimalExpansion expansion = detail::expandDecimal(decoded, static_cast<int>(d));
-  const int printed = decoded.kind == ValueKind::ZERO ? 0 : expansion.exponent + 1;
-  const int printedMagnitude = printed < 0 ? -printed : printed;
-  if (letterForm && printedMagnitude > 99) return fillField(out, w, '*');
+  const int n = static_cast<int>(d);
 
-  // [-]0.<d digits><exponent part of 4 characters>
-  const int length = (expansion.negative ? 1 : 0) + 2 + static_cast<int>(d) + 4;
-  bool dropZero = false;
-  char* at = startField(out, w, length, expansion.negative, true, dropZero);
-  if (at == nullptr) return;
-  if (!dropZero) *at++ = '0';
-  *at++ = '.';
-  const auto digitCount = static_cast<std::size_t>(expansion.digitCount);
-  std::memcpy(at, expansion.digits, digitCount);
-  if (d > digitCount) std::memset(at + digitCount, '0', d - digitCount);
-  at += d;
-  if (letterForm) {
-    *at++ = 'D';
-    *at++ = printed < 0 ? '-' : '+';
-    detail::writeDigits(at + 2, std::uint64_t(printedMagnitude), 2);
-  } else {
-    *at++ = printed < 0 ? '-' : '+';
-    detail::writeDigits(at + 3, std::uint64_t(printedMagnitude), 3);
+  // At most 17 digits, with the scale q = d - s within the small powers of
+  // five: one product gives them, written straight into the field.
+  if (letterForm && decoded.kind == ValueKind::FINITE && n <= 17) {
+    const int estimate = detail::estimateDecimalExponent(decoded);
+    if (n - estimate >= 0 && n - estimate <= detail::MAX_POW5_EXPONENT) {
+      // n + 1 digits, or n + 2 when s is one more than the estimate; the
+      // last one decides the rounding.
+      std::uint64_t t = detail::scaledFloorSmall(decoded, n - estimate);
+      int s = estimate;
+      if (t >= detail::POW10[static_cast<std::size_t>(n + 1)]) {
+        t /= 10;
+        ++s;
+      }
+      std::uint64_t rounded = t / 10 + (t % 10 >= 5 ? 1 : 0);
+      if (rounded == detail::POW10[static_cast<std::size_t>(n)]) {  // carry out of the first digit
+        rounded = detail::POW10[static_cast<std::size_t>(n - 1)];
+        ++s;
+      }
+      return writeExponentText(out, w, d, decoded.negative, letterForm, s + 1,
+                               [&](char* at) { detail::writeDigits(at + d, rounded, n); });
+    }
   }
+
+  const DecimalExpansion expansion = detail::expandDecimal(decoded, n);
+  const int printed = decoded.kind == ValueKind::ZERO ? 0 : expansion.exponent + 1;
+  writeExponentText(out, w, d, expansion.negative, letterForm, printed, [&](char* at) {
+    const auto digitCount = static_cast<std::size_t>(expansion.digitCount);
+    std::memcpy(at, expansion.digits, digitCount);
+    if (d > digitCount) std::memset(at + digitCount, '0', d - digitCount);
+  });
 }
 
 }  // namespace recio

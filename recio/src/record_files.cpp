@@ -233,9 +233,9 @@ void Connection::writeRecord(const char* characters, std::size_t length, bool he
       bytes.state = {StreamStatus::systemError, error};
     }
   }
-  if (bytes.state.status == StreamStatus::ok) detail::putBytes(bytes, characters, length);
+  if (bytes.state.status == StreamStatus::ok) detail::putBytesInline(bytes, characters, length);
   if (!held && bytes.state.status == StreamStatus::ok) {
-    detail::putBytes(bytes, detail::LINE_END, sizeof detail::LINE_END);
+    detail::putBytesInline(bytes, detail::LINE_END, sizeof detail::LINE_END);
   }
   if (first && bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
   if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);

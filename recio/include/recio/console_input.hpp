@@ -27,7 +27,7 @@ class ConsoleInput {
   void readReal(double& variable);
 
  private:
-  detail::ValueScan& scan();
+  detail::ValueScan& firstScan();
 
   int fd_;
   void (*beforeWait_)() = nullptr;
