@@ -8,8 +8,11 @@
 # make windows       cross-build zarev.exe for 64-bit and 32-bit Windows
 # make package-windows  a .zip for each Windows program in build/windows-*
 # make test-windows  run the whole-program tests against the 64-bit zarev.exe under Wine
+# make web       build/web/zarev.html (the page) and build/web/zarev.js (Node)
+# make test-web  the whole-program tests against zarev.js under Node, then the
+#                page in headless Chromium against the native program
 .PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
-	test-windows clean package install package-windows test-deb
+	test-windows clean package install package-windows test-deb web test-web
 
 all: build
 
@@ -73,6 +76,22 @@ test-windows: windows-x64
 	  echo "== $$t under Wine"; \
 	  python3 $$t build/windows-x64/zarev.exe || failed=1; \
 	done; \
+	exit $$failed
+
+# Debian's emscripten; its JavaScript post-processing finds Debian's acorn
+# through NODE_PATH, which the web presets set.
+web:
+	cmake --preset web >/dev/null
+	cmake --build --preset web
+
+test-web: web build
+	@set -e; failed=0; \
+	for t in tests/*_test.py; do \
+	  echo "== $$t under Node"; \
+	  ZAREV_LAUNCHER=node python3 $$t build/web/zarev.js || failed=1; \
+	done; \
+	echo "== the page in Chromium"; \
+	python3 tests/browser/page_test.py build/release/zarev build/web/zarev.html || failed=1; \
 	exit $$failed
 
 # make fuzz   build the libFuzzer targets with clang and run each for

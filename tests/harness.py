@@ -27,9 +27,19 @@ LAUNCHER = shlex.split(os.environ.get("ZAREV_LAUNCHER", ""))
 LAUNCHER_ENVIRONMENT = ("HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER")
 
 
+# Whether the program is the WebAssembly build run by Node (make test-web).
+NODE = bool(LAUNCHER) and os.path.basename(LAUNCHER[0]) in ("node", "nodejs")
+
+
 def native_only(reason):
     """Skips a test that cannot apply to a program run by a launcher."""
     return unittest.skipIf(LAUNCHER, reason)
+
+
+def not_under_node(reason):
+    """Skips a test of what Node cannot give the WebAssembly program, such
+    as a keyboard interrupt while it waits in a read."""
+    return unittest.skipIf(NODE, reason)
 
 CRLF = b"\r\n"
 BANNER = (b"\r\n*** Program Zarev (pirKel NON-SPIN version)\r\n"

@@ -21,6 +21,9 @@ CTRL_BACKSLASH = b"\x1c"
 CTRL_S = b"\x13"
 PROMPTS = [P1, P2, P3, P4, P5]
 ANSWERS = [b"6", b"1", b"1.339", b"1.086"]
+# Node runs the program on its one thread, which a signal cannot reach
+# while it waits in a read or write: Ctrl-C ends Node itself.
+NO_INTERRUPT_UNDER_NODE = "no keyboard interrupt reaches the program under Node"
 
 
 def answer_until(cwd, prompt):
@@ -79,6 +82,7 @@ class TerminalDialogue(harness.Workspace):
         closed the terminal."""
         self.assertIn(term.screen, [screen + key + KO_05, screen + KO_05 + key, screen + KO_05])
 
+    @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
     def test_keyboard_interrupt_at_each_prompt_ends_at_once(self):
         cases = [(stop, CTRL_C) for stop in range(5)] + [(1, CTRL_BACKSLASH), (4, CTRL_BACKSLASH)]
         for stop, key in cases:
@@ -95,6 +99,7 @@ class TerminalDialogue(harness.Workspace):
                 self.assertEqual(self.content("zarevn.out"), b"")
                 self.assertEqual(self.content("f01"), b"kept\r\n")
 
+    @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
     def test_keyboard_interrupt_while_a_write_waits(self):
         # Output stopped with Ctrl-S: the program waits in its write of the
         # next prompt; Ctrl-C abandons that write as it would a read. The

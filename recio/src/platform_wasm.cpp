@@ -1,0 +1,260 @@
+// The platform seam in WebAssembly (Emscripten): under Node, where the
+// files are the real ones of the current directory, and in a web page,
+// where they live in memory and the page plays the terminal.
+//
+// The standard handles are the host's business: three functions that the
+// host supplies (web/host_library.js) tell their kind and move their
+// bytes, so that the program sees a terminal, a pipe or a file as the host
+// has it, byte for byte. Files go through the C library of the toolchain,
+// which maps them to the host's file system. There are no signals to
+// catch, no locks between processes and no floating-point traps.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform.hpp"
+
+extern char** environ;
+
+// Supplied by the host. Each returns a negative errno on failure.
+extern "C" {
+// 0 a terminal, 1 a file, 2 a pipe, 3 anything else.
+int zarev_standard_kind(int descriptor);
+// The count of bytes read into buffer (0 at the end of the input).
+int zarev_standard_read(int descriptor, void* buffer, std::size_t size);
+// The count of bytes written from bytes.
+int zarev_standard_write(int descriptor, const void* bytes, std::size_t size);
+}
+
+namespace recio::platform {
+namespace {
+
+int fd(Handle handle) { return static_cast<int>(handle); }
+
+bool isStandard(Handle handle) { return handle >= 0 && handle <= 2; }
+
+char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The largest single transfer handed to the host.
+constexpr std::size_t TRANSFER_LIMIT = 0x40000000;
+
+// The longest name of one directory entry: the host's file system takes
+// longer ones cut to this length, where the system refuses them.
+constexpr std::size_t NAME_LIMIT = NAME_MAX;
+
+bool hasOverlongName(const char* path) {
+  std::size_t run = 0;
+  for (const char* c = path; *c != '\0'; ++c) {
+    run = *c == '/' ? 0 : run + 1;
+    if (run > NAME_LIMIT) return true;
+  }
+  return false;
+}
+
+int hostResult(int result, std::size_t& count) {
+  if (result < 0) return -result;
+  count = static_cast<std::size_t>(result);
+  return 0;
+}
+
+}  // namespace
+
+const bool CONSOLE_LINE_END_IS_LF = true;
+const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
+const int INVALID_ARGUMENT_ERROR = EINVAL;
+const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;
+
+ErrorKind errorKind(int error) noexcept {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::noSuchFile;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return ErrorKind::permissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorKind::noSpace;
+    case EROFS:
+      return ErrorKind::readOnlyFileSystem;
+    case EAGAIN:
+      return ErrorKind::unavailable;
+    case ENXIO:
+    case ENODEV:
+      return ErrorKind::noDevice;
+    case EMFILE:
+    case ENFILE:
+      return ErrorKind::tooManyFiles;
+    case EBADF:
+      return ErrorKind::badHandle;
+    case ENOMEM:
+      return ErrorKind::noMemory;
+    case EEXIST:
+      return ErrorKind::fileExists;
+    case EINVAL:
+    case ENAMETOOLONG:
+      return ErrorKind::invalidArgument;
+    case EPIPE:
+      return ErrorKind::brokenPipe;
+    case EINTR:
+      return ErrorKind::interrupted;
+    default:
+      return ErrorKind::other;
+  }
+}
+
+Handle standardInput() noexcept { return STDIN_FILENO; }
+Handle standardOutput() noexcept { return STDOUT_FILENO; }
+Handle standardError() noexcept { return STDERR_FILENO; }
+
+void prepareStandardHandles() noexcept {}  // the host passes bytes as they are
+
+int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
+  if (isStandard(handle)) {
+    int answer = zarev_standard_kind(fd(handle));
+    if (answer < 0) return -answer;
+    constexpr HandleKind KINDS[] = {HandleKind::character, HandleKind::disk, HandleKind::pipe,
+                                    HandleKind::unknown};
+    kind = answer < 3 ? KINDS[answer] : HandleKind::unknown;
+    return 0;
+  }
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0) return errno;
+  if (S_ISCHR(status.st_mode)) {
+    kind = HandleKind::character;
+  } else if (S_ISREG(status.st_mode)) {
+    kind = HandleKind::disk;
+  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    kind = HandleKind::pipe;
+  } else {
+    kind = HandleKind::unknown;
+  }
+  return 0;
+}
+
+// No interrupt can arrive while a read waits here, so abandon is looked at
+// once, before it.
+int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
+              std::size_t& count) noexcept {
+  count = 0;
+  if (abandon != nullptr && abandon->load()) return EINTR;
+  if (size > TRANSFER_LIMIT) size = TRANSFER_LIMIT;
+  if (isStandard(handle)) return hostResult(zarev_standard_read(fd(handle), buffer, size), count);
+  ssize_t got = read(fd(handle), buffer, size);
+  if (got < 0) return errno;
+  count = static_cast<std::size_t>(got);
+  return 0;
+}
+
+int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept {
+  count = 0;
+  if (size > TRANSFER_LIMIT) size = TRANSFER_LIMIT;
+  if (isStandard(handle)) return hostResult(zarev_standard_write(fd(handle), bytes, size), count);
+  ssize_t put = write(fd(handle), bytes, size);
+  if (put < 0) return errno;
+  count = static_cast<std::size_t>(put);
+  return 0;
+}
+
+bool fileExists(const char* name) noexcept {
+  struct stat status;
+  return stat(name, &status) == 0;
+}
+
+int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
+  struct stat status;
+  if (stat(name, &status) != 0) return errno;
+  readOnly = access(name, W_OK) != 0;
+  return 0;
+}
+
+int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
+  std::size_t nameLength = std::strlen(name);
+  if (name[0] == '/') {
+    if (nameLength >= capacity) return ENAMETOOLONG;
+    std::memcpy(out, name, nameLength + 1);
+    return 0;
+  }
+  if (getcwd(out, capacity) == nullptr) return errno == ERANGE ? ENAMETOOLONG : errno;
+  std::size_t directoryLength = std::strlen(out);
+  bool needsSeparator = directoryLength == 0 || out[directoryLength - 1] != '/';
+  if (directoryLength + (needsSeparator ? 1 : 0) + nameLength >= capacity) return ENAMETOOLONG;
+  if (needsSeparator) out[directoryLength++] = '/';
+  std::memcpy(out + directoryLength, name, nameLength + 1);
+  return 0;
+}
+
+// The host cannot open a file without waiting, nor tell whether a FIFO has
+// a reader: a FIFO to be written is refused, as one without a reader is
+// elsewhere, rather than opened for reading and writing, where it would
+// swallow the records.
+int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept {
+  if (hasOverlongName(path)) return ENAMETOOLONG;
+  struct stat named;
+  if (readWrite && stat(path, &named) == 0 && S_ISFIFO(named.st_mode)) return ENXIO;
+  int flags = readWrite ? O_RDWR : O_RDONLY;
+  if (create) flags |= O_CREAT;
+  int descriptor = open(path, flags, 0666);
+  if (descriptor < 0) return errno;
+  struct stat status;
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    return EISDIR;  // a directory opens for reading, but is no record file
+  }
+  handle = descriptor;
+  return 0;
+}
+
+int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0) return errno;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return 0;
+}
+
+int truncateFile(Handle handle, std::uint64_t offset) noexcept {
+  if (lseek(fd(handle), static_cast<off_t>(offset), SEEK_SET) < 0 ||
+      ftruncate(fd(handle), static_cast<off_t>(offset)) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+int closeFile(Handle handle) noexcept { return close(fd(handle)) != 0 ? errno : 0; }
+
+const char* findEnvironment(const char* name) noexcept {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* a = *entry;
+    const char* b = name;
+    while (*a != '\0' && *a != '=' && *b != '\0' && foldCase(*a) == foldCase(*b)) {
+      ++a;
+      ++b;
+    }
+    if (*a == '=' && *b == '\0') return a + 1;
+  }
+  return nullptr;
+}
+
+// WebAssembly rounds to nearest and never traps.
+void setFloatingPointEnvironment() noexcept {}
+
+// No keyboard interrupt reaches the program here.
+void installInterruptHandler(void (*)()) noexcept {}
+
+// No message box here: the report goes to standard error.
+void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept {
+  while (length > 0) {
+    int put = zarev_standard_write(STDERR_FILENO, text, length);
+    if (put <= 0) return;
+    text += put;
+    length -= static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace recio::platform

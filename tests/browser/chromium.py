@@ -1,0 +1,179 @@
+"""Headless Chromium driven through the DevTools protocol over a pipe
+(--remote-debugging-pipe: commands in on descriptor 3, replies and events
+out on descriptor 4, each message JSON ending with a zero byte). Only the
+installed browser is used (Debian: chromium); nothing is downloaded."""
+
+import base64
+import json
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+COMMAND_TIMEOUT = 30
+
+
+def find_chromium():
+    """The installed Chromium, or None."""
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class ProtocolError(Exception):
+    pass
+
+
+class Browser:
+    """One headless Chromium with a fresh profile, ended by close()."""
+
+    def __init__(self, executable):
+        self.profile = tempfile.TemporaryDirectory()
+        to_browser_read, self.to_browser = os.pipe()
+        self.from_browser, from_browser_write = os.pipe()
+
+        # In the child, before Chromium starts (and before the descriptors
+        # not passed are closed, so 3 and 4 are passed too).
+        def give_pipes():
+            commands, replies = os.dup(to_browser_read), os.dup(from_browser_write)
+            os.dup2(commands, 3)
+            os.dup2(replies, 4)
+
+        flags = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                 "--no-default-browser-check", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-extensions",
+                 "--remote-debugging-pipe", "--user-data-dir=" + self.profile.name,
+                 "about:blank"]
+        self.process = subprocess.Popen([executable] + flags, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        pass_fds=(to_browser_read, from_browser_write, 3, 4),
+                                        preexec_fn=give_pipes)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        self.received = b""
+        self.next_id = 0
+        self.events = []
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+        except (ProtocolError, OSError):
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.to_browser)
+        os.close(self.from_browser)
+        self.profile.cleanup()
+
+    def _message(self, deadline):
+        while b"\0" not in self.received:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([self.from_browser], [], [], remaining)[0]:
+                raise ProtocolError("no answer from Chromium in time")
+            chunk = os.read(self.from_browser, 65536)
+            if not chunk:
+                raise ProtocolError("Chromium has closed its end of the pipe")
+            self.received += chunk
+        message, self.received = self.received.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, session=None, **params):
+        """Sends one command and returns its result; events that arrive in
+        the meantime are kept."""
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        data = json.dumps(message).encode() + b"\0"
+        while data:
+            data = data[os.write(self.to_browser, data):]
+        deadline = time.monotonic() + COMMAND_TIMEOUT
+        while True:
+            reply = self._message(deadline)
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise ProtocolError("%s: %s" % (method, reply["error"]))
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def new_page(self):
+        target = self.send("Target.createTarget", url="about:blank")["targetId"]
+        session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+        return Page(self, target, session)
+
+
+class Page:
+    """One tab."""
+
+    def __init__(self, browser, target, session):
+        self.browser = browser
+        self.target = target
+        self.session = session
+        self.send("Page.enable")
+        self.send("Runtime.enable")
+
+    def send(self, method, **params):
+        return self.browser.send(method, self.session, **params)
+
+    def close(self):
+        self.browser.send("Target.closeTarget", targetId=self.target)
+
+    def open(self, url):
+        """Navigates and waits for the load event."""
+        self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
+        self.send("Page.navigate", url=url)
+        deadline = time.monotonic() + COMMAND_TIMEOUT
+        while not any(e.get("method") == "Page.loadEventFired" and e.get("sessionId") == self.session
+                      for e in self.browser.events):
+            self.browser.events.append(self.browser._message(deadline))
+
+    def evaluate(self, expression):
+        """The value of expression (awaited when it is a promise)."""
+        result = self.send("Runtime.evaluate", expression=expression, awaitPromise=True,
+                           returnByValue=True)
+        if "exceptionDetails" in result:
+            raise ProtocolError("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def wait_for(self, condition, timeout=COMMAND_TIMEOUT):
+        """Waits until the JavaScript expression condition is true, checked
+        at each change of the document."""
+        script = """new Promise((resolve, reject) => {
+            const holds = () => { try { return Boolean(%s); } catch (e) { return false; } };
+            if (holds()) return resolve(true);
+            const watch = new MutationObserver(() => {
+                if (holds()) { watch.disconnect(); resolve(true); } });
+            watch.observe(document, {subtree: true, childList: true, characterData: true,
+                                     attributes: true});
+            setTimeout(() => { watch.disconnect(); resolve(holds()); }, %d);
+        })""" % (condition, timeout * 1000)
+        if not self.evaluate(script):
+            raise AssertionError("the page never showed " + condition)
+
+    def type_text(self, text):
+        """Types text into the element that has the focus."""
+        if text:
+            self.send("Input.insertText", text=text)
+
+    def press(self, key):
+        """Presses and releases one key: Enter or Tab."""
+        codes = {"Enter": (13, "\r"), "Tab": (9, "\t")}
+        code, text = codes[key]
+        self.send("Input.dispatchKeyEvent", type="keyDown", key=key, code=key,
+                  windowsVirtualKeyCode=code, nativeVirtualKeyCode=code, text=text)
+        self.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=key,
+                  windowsVirtualKeyCode=code, nativeVirtualKeyCode=code)
+
+    def screenshot(self, path, width=420, height=900):
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=1, mobile=True)
+        data = self.send("Page.captureScreenshot", format="png", captureBeyondViewport=True)["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))

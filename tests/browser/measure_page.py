@@ -1,0 +1,67 @@
+"""Measures the page in headless Chromium: the time from the start of
+loading to the first prompt on the page, and from each Enter to the
+program's answer on the page (the page's own performance marks
+zarev-enter and zarev-shown). Prints the figures; asserts nothing.
+
+    python3 tests/browser/measure_page.py build/web/zarev.html [rounds]
+"""
+
+import os
+import sys
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import chromium  # noqa: E402
+
+SESSION = ["6", "1", "1.339", "1.086", "117.6"]
+REFUSED = ["95"] * 30  # each brings the error box and the question again
+
+
+def percentile(values, rank):
+    values = sorted(values)
+    return values[min(len(values) - 1, len(values) * rank // 100)]
+
+
+def median(values):
+    return percentile(values, 50)
+
+
+def main():
+    page_file = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    url = "file://" + urllib.parse.quote(page_file)
+    browser = chromium.Browser(chromium.find_chromium())
+    try:
+        loads, enters, long_enters = [], [], []
+        for _ in range(rounds):
+            page = browser.new_page()
+            page.open(url)
+            page.wait_for("document.body.dataset.state === 'waiting'")
+            loads.append(page.evaluate(
+                "performance.getEntriesByName('zarev-shown')[0].startTime"))
+            for count, answer in enumerate(REFUSED + SESSION, 1):
+                page.type_text(answer)
+                page.press("Enter")
+                page.wait_for("document.body.dataset.lines === '%d'" % count)
+            times = page.evaluate("""(() => {
+                const enter = performance.getEntriesByName('zarev-enter');
+                const shown = performance.getEntriesByName('zarev-shown').slice(1);
+                return enter.map((e, i) => shown[i].startTime - e.startTime); })()""")
+            enters.extend(times)
+            long_enters.extend(times[-5:])
+            page.close()
+        print("page %d bytes" % os.path.getsize(page_file))
+        print("load to the first prompt: median %.0f ms, worst %.0f ms (%d loads)"
+              % (median(loads), max(loads), len(loads)))
+        print("Enter to the answer on the page: median %.1f ms, 95th percentile %.1f ms, "
+              "worst %.1f ms (%d Enters, %d over 50 ms)"
+              % (median(enters), percentile(enters, 95), max(enters), len(enters),
+                 sum(t > 50 for t in enters)))
+        print("  after 30 refused answers: median %.1f ms, worst %.1f ms"
+              % (median(long_enters), max(long_enters)))
+    finally:
+        browser.close()
+
+
+if __name__ == "__main__":
+    main()
