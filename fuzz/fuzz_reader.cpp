@@ -28,7 +28,6 @@ namespace {
 using fuzz::expect;
 using fuzz::fail;
 
-constexpr std::size_t READ_REQUEST = 1024;  // one request of the terminal reader
 // The terminal keeps at most 4095 characters of unread lines; typed input
 // stays below that, so that no line is cut by the terminal itself.
 constexpr std::size_t TERMINAL_INPUT_LIMIT = 4000;
@@ -120,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kind == InputKind::terminal) {
     if (bytes.size() > TERMINAL_INPUT_LIMIT) bytes.resize(TERMINAL_INPUT_LIMIT);
     bytes += "\x04\x04";  // ends a last line, then end of input
-    model.records = fuzz::terminalRecords(fuzz::terminalReads(bytes, READ_REQUEST));
+    fuzz::TerminalInput typed(bytes);
+    model.records = fuzz::terminalRecords(typed);
   } else {
     model.records = fuzz::streamRecords(bytes);
   }

@@ -219,14 +219,9 @@ RecordList streamRecords(std::string_view bytes) {
   }
 }
 
-std::vector<std::string> terminalReads(std::string_view typed, std::size_t requestSize) {
+TerminalInput::TerminalInput(std::string_view typed) {
   // The typed bytes as lines: the characters and whether Ctrl-D ended them
   // (its character is not delivered) rather than LF (which is).
-  struct Line {
-    std::string characters;
-    bool endOfFileMark;
-  };
-  std::vector<Line> lines;
   std::string pending;
   for (char c : typed) {
     if (c == CTRL_D) {
@@ -240,49 +235,64 @@ std::vector<std::string> terminalReads(std::string_view typed, std::size_t reque
       }
     }
   }
-  if (!pending.empty()) fail("terminalReads: the typed bytes do not end a line");
-  std::vector<std::string> reads;
-  for (const Line& line : lines) {
-    std::size_t at = 0;
-    const std::size_t size = line.characters.size();
-    for (;;) {
-      const std::size_t left = size - at;
-      if (line.endOfFileMark && left <= requestSize) {
-        // The rest and the Ctrl-D go in one request; nothing left is end of input.
-        reads.push_back(line.characters.substr(at));
-        break;
-      }
-      if (!line.endOfFileMark && left == 0) break;
-      const std::size_t piece = std::min(left, requestSize);
-      reads.push_back(line.characters.substr(at, piece));
-      at += piece;
-    }
-  }
-  return reads;
+  if (!pending.empty()) fail("TerminalInput: the typed bytes do not end a line");
 }
 
-// A piece that fills a whole record without a line end is cut: the next
-// piece goes on with the line, unless it is only its line end.
-int firstBeyond(const std::vector<std::string>& reads, std::size_t next) {
-  if (next >= reads.size() || reads[next].empty()) return -1;
-  const std::string& piece = reads[next];
+std::string TerminalInput::read(std::size_t size) {
+  while (line < lines.size()) {
+    const Line& current = lines[line];
+    const std::size_t left = current.characters.size() - at;
+    if (left > size) {
+      at += size;
+      return current.characters.substr(at - size, size);
+    }
+    std::string rest = current.characters.substr(at);
+    ++line;
+    at = 0;
+    // A line that Ctrl-D ended with nothing left of it is an empty result.
+    if (!rest.empty() || current.endOfFileMark) return rest;
+  }
+  return "";
+}
+
+namespace {
+
+// The first character after a cut, from the piece that the next record
+// begins with; -1 when that piece only ends the line, or the input.
+int firstBeyond(const std::string& piece) {
+  if (piece.empty()) return -1;
   const char c = piece[0];
   if (c == LF || c == CTRL_Z || (c == CR && (piece.size() == 1 || piece[1] == LF))) return -1;
   return static_cast<unsigned char>(c);
 }
 
-RecordList terminalRecords(const std::vector<std::string>& reads) {
+}  // namespace
+
+RecordList terminalRecords(TerminalInput& input) {
   RecordList records;
-  for (std::size_t index = 0; index < reads.size(); ++index) {
-    const std::string& piece = reads[index];
+  std::string piece = input.read(RECORD_CHARACTERS);
+  for (;;) {
     if (piece.empty()) return records;
-    std::size_t length = piece.size();
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      const char c = piece[i];
+    // A record is the line up to its LF, RECORD_CHARACTERS bytes of it, or
+    // what came before the end of the input, however many pieces it took.
+    std::string bytes = piece;
+    bool endOfInput = false;
+    while (bytes.find_first_of(std::string{LF, CTRL_Z}) == std::string::npos &&
+           bytes.size() < RECORD_CHARACTERS) {
+      std::string more = input.read(RECORD_CHARACTERS - bytes.size());
+      if (more.empty()) {
+        endOfInput = true;
+        break;
+      }
+      bytes += more;
+    }
+    std::size_t length = bytes.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const char c = bytes[i];
       if (c == CTRL_Z) return records;
       // The line end: LF on this terminal; CR LF and a CR that ends the
-      // piece are taken as line ends too.
-      if (c == CR && (i + 1 == piece.size() || piece[i + 1] == LF)) {
+      // bytes are taken as line ends too.
+      if (c == CR && (i + 1 == bytes.size() || bytes[i + 1] == LF)) {
         length = i;
         break;
       }
@@ -292,14 +302,18 @@ RecordList terminalRecords(const std::vector<std::string>& reads) {
       }
     }
     Record record;
-    record.characters = piece.substr(0, length);
+    record.characters = bytes.substr(0, length);
+    if (endOfInput) {
+      records.push_back(record);
+      return records;
+    }
+    piece = input.read(RECORD_CHARACTERS);
     if (length == RECORD_CHARACTERS) {
       record.cut = true;
-      record.beyond = firstBeyond(reads, index + 1);
+      record.beyond = firstBeyond(piece);
     }
     records.push_back(record);
   }
-  return records;
 }
 
 ReadOutcome modelRead(ReaderModel& model, ReadKind kind) {

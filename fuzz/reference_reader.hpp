@@ -27,15 +27,27 @@ using RecordList = std::vector<Record>;
 // A file or pipe holding these bytes.
 RecordList streamRecords(std::string_view bytes);
 
-// What the read requests of `requestSize` bytes return on a terminal in
-// canonical mode (no echo, no signals, no input translation, Ctrl-D the
-// end-of-file character) after these bytes were typed: each result is a
-// piece of one line; an empty result is end of input. The bytes must end
-// with an end-of-file character at the start of a line.
-std::vector<std::string> terminalReads(std::string_view typed, std::size_t requestSize);
+// A terminal in canonical mode (no echo, no signals, no input translation,
+// Ctrl-D the end-of-file character) after these bytes were typed. Each read
+// request of size bytes returns at most that many bytes of one line; an
+// empty result is end of input. The bytes must end with an end-of-file
+// character at the start of a line.
+struct TerminalInput {
+  explicit TerminalInput(std::string_view typed);
+  std::string read(std::size_t size);
 
-// The records the reader makes of those reads, up to the first end of file.
-RecordList terminalRecords(const std::vector<std::string>& reads);
+  struct Line {
+    std::string characters;
+    bool endOfFileMark;  // Ctrl-D ended the line, not LF
+  };
+  std::vector<Line> lines;
+  std::size_t line = 0;
+  std::size_t at = 0;  // in lines[line]
+};
+
+// The records the reader makes of what the terminal returns, up to the
+// first end of file.
+RecordList terminalRecords(TerminalInput& input);
 
 enum class ReadKind { integer, real };
 

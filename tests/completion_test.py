@@ -65,7 +65,6 @@ def help_options(help_text):
     return sorted(set(re.findall(r"^ {2}(?:-\w, )?(--[\w-]+)", help_text, re.M)))
 
 
-@unittest.skipUnless(shutil.which("bash"), "bash is not installed")
 def tab_at_an_interactive_bash(test, directory, script, path):
     """Sources script in an interactive bash at a terminal in directory,
     which holds ethylene.xyz, and presses Tab: readline itself calls the
@@ -83,6 +82,7 @@ def tab_at_an_interactive_bash(test, directory, script, path):
     test.assertEqual(terminal.finish(), 0)
 
 
+@unittest.skipUnless(shutil.which("bash"), "bash is not installed")
 class Completion(harness.Workspace):
     def setUp(self):
         super().setUp()

@@ -54,7 +54,6 @@ def run(command, **kwargs):
     return result
 
 
-@harness.native_only("installs and builds for this machine")
 def run_consumer(test, program):
     """Runs the consumer program built against the installed library in an
     empty directory and checks its console and its file byte for byte."""
@@ -65,6 +64,7 @@ def run_consumer(test, program):
             test.assertEqual(f.read(), CONSUMER_TABLE)
 
 
+@harness.native_only("installs and builds for this machine")
 class Install(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
