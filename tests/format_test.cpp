@@ -543,6 +543,92 @@ INSTANTIATE_TEST_SUITE_P(
                     "2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// The write with a format fixed when the program is built lays out a record
+// of text, skips and I, F, D fields while compiling; it must hand on the
+// same records as the walk of the format, and fall back to the walk
+// wherever the layout does not hold.
+
+constexpr FormatDescription BOHR_LINE = parseFormat("(4X,3D20.10,I5)");
+constexpr FormatDescription ANGSTROM_LINE = parseFormat("(2I5,3F10.5)");
+constexpr FormatDescription TEXT_AND_FIELDS = parseFormat("('Z = ',I3.2,2X,'x',3X,F6.2,' end',7X)");
+constexpr FormatDescription ONLY_TEXT = parseFormat("(3X,'abc')");
+constexpr FormatDescription REVERSION = parseFormat("(I3)");
+constexpr FormatDescription GROUPED = parseFormat("(2(1X,I2))");
+constexpr FormatDescription HELD = parseFormat("('Z = ? ',I2,\\)");
+constexpr FormatDescription TWO_RECORDS = parseFormat("(I2/F5.1)");
+
+template <const FormatDescription& Format, class... Values>
+void expectSameAsTheWalk(std::size_t recordLimit, const Values&... values) {
+  RecordingDestination laidOut(recordLimit);
+  RecordingDestination walked(recordLimit);
+  std::string laidOutFault = "none";
+  std::string walkedFault = "none";
+  try {
+    recio::writeFormatted<Format>(laidOut, values...);
+  } catch (const recio::RuntimeError& error) {
+    laidOutFault = error.identifier();
+  }
+  try {
+    recio::writeFormatted(walked, Format, {OutputValue(values)...});
+  } catch (const recio::RuntimeError& error) {
+    walkedFault = error.identifier();
+  }
+  EXPECT_EQ(laidOut.records, walked.records);
+  EXPECT_EQ(laidOutFault, walkedFault);
+  EXPECT_FALSE(walked.records.empty() && walkedFault == "none");
+}
+
+TEST(FormattedWrite, LaidOutWhileCompilingAsTheWalkWritesIt) {
+  const double huge = std::numeric_limits<double>::max();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  {
+    SCOPED_TRACE("an atom in bohr");
+    expectSameAsTheWalk<BOHR_LINE>(1024, 0.0, -1.2651716930, 1e-300, 2);
+    expectSameAsTheWalk<BOHR_LINE>(1024, huge, -huge, nan, -2147483647 - 1);
+  }
+  {
+    SCOPED_TRACE("an atom in angstrom");
+    expectSameAsTheWalk<ANGSTROM_LINE>(1024, 6, 1, 0.0, 0.92893, -1.23208);
+    expectSameAsTheWalk<ANGSTROM_LINE>(1024, 100000, -99999, 1e7, -1e6, 0.000005);
+  }
+  {
+    SCOPED_TRACE("texts, skips, a minimum of digits and a trailing skip");
+    expectSameAsTheWalk<TEXT_AND_FIELDS>(1024, 7, -3.14159);
+    expectSameAsTheWalk<TEXT_AND_FIELDS>(1024, -7, 1e300);
+  }
+  {
+    SCOPED_TRACE("no field");
+    expectSameAsTheWalk<ONLY_TEXT>(1024);
+  }
+  {
+    SCOPED_TRACE("a record longer than the destination's buffer");
+    expectSameAsTheWalk<BOHR_LINE>(70, 1.0, 2.0, 3.0, 4);
+    expectSameAsTheWalk<BOHR_LINE>(69, 1.0, 2.0, 3.0, 4);
+    expectSameAsTheWalk<TEXT_AND_FIELDS>(23, 7, 1.0);
+    expectSameAsTheWalk<TEXT_AND_FIELDS>(22, 7, 1.0);
+  }
+  {
+    SCOPED_TRACE("formats that the layout does not hold");
+    expectSameAsTheWalk<REVERSION>(1024, 1, 2, 3);
+    expectSameAsTheWalk<GROUPED>(1024, 1, 2);
+    expectSameAsTheWalk<HELD>(1024, 6);
+    expectSameAsTheWalk<TWO_RECORDS>(1024, 1, 2.5);
+  }
+}
+
+TEST(FormattedWrite, LayoutOnlyWhereTheFormatFixesEveryPlace) {
+  EXPECT_TRUE((recio::detail::FIXED_LAYOUT<BOHR_LINE, 4>.fixed));
+  EXPECT_EQ((recio::detail::FIXED_LAYOUT<BOHR_LINE, 4>.length), 69u);
+  EXPECT_EQ((recio::detail::FIXED_LAYOUT<TEXT_AND_FIELDS, 2>.length), 23u);
+  EXPECT_TRUE((recio::detail::FIXED_LAYOUT<ONLY_TEXT, 0>.fixed));
+  EXPECT_FALSE((recio::detail::FIXED_LAYOUT<BOHR_LINE, 3>.fixed));  // a field left without a value
+  EXPECT_FALSE((recio::detail::FIXED_LAYOUT<REVERSION, 3>.fixed));
+  EXPECT_FALSE((recio::detail::FIXED_LAYOUT<GROUPED, 2>.fixed));
+  EXPECT_FALSE((recio::detail::FIXED_LAYOUT<HELD, 1>.fixed));
+  EXPECT_FALSE((recio::detail::FIXED_LAYOUT<TWO_RECORDS, 2>.fixed));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,9 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
+#include "recio/detail/fixed_layout.hpp"
 #include "recio/detail/format_parser.hpp"
 #include "recio/format_description.hpp"
 
@@ -140,12 +142,26 @@ inline void writeFormatted(RecordDestination& destination, const FormatDescripti
 // The write with a format fixed when the program is built: a value whose
 // kind does not suit its field, or a value left without one, stops the
 // build. For example writeFormatted<ATOM_LINE>(connection, x, y, z, neq).
+// A record whose places the format fixes (literal text, skips and I, F, D
+// fields, one value each) is laid out while compiling and written without
+// the walk (detail/fixed_layout.hpp); any other goes through the walk.
 template <const FormatDescription& Format, class... Values>
 void writeFormatted(RecordDestination& destination, const Values&... values) {
   constexpr ValueKind kinds[] = {valueKindOf<Values>()..., ValueKind::integer};
   static_assert(valuesSuit(Format, std::span<const ValueKind>(kinds, sizeof...(Values))),
                 "each value meets a field of its kind: I an integer, F or D a double, "
                 "A characters");
+  constexpr const auto& layout = detail::FIXED_LAYOUT<Format, sizeof...(Values)>;
+  if constexpr (layout.fixed) {
+    std::span<char> record = destination.recordBuffer();
+    if (record.size() >= layout.length) {  // else the walk raises "IO-27"
+      std::size_t length = detail::writeFixedLayout<Format>(
+          record.data(), std::make_index_sequence<layout.textCount>(),
+          std::make_index_sequence<sizeof...(Values)>(), values...);
+      destination.writeRecord(record.data(), length, false);
+      return;
+    }
+  }
   writeFormatted(destination, Format, {OutputValue(values)...});
 }
 
