@@ -17,7 +17,13 @@
 // page_faults the median count of pages the run touched (steady where times
 // are not).
 //
-//   whole_run_bench [--rounds=N] [Google Benchmark flags]    (N = 500)
+// Standard output goes to /dev/null, a character device, where zarev writes
+// each piece of console text as it is finished (a console's rule), while
+// the C program writes it in one go; with --console=log it goes to a log
+// file in the run's directory, appended to, where both buffer it, as when a
+// script keeps the session (zarev < answers >> session.log).
+//
+//   whole_run_bench [--rounds=N] [--console=null|log] [Google Benchmark flags]    (N = 500)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -38,6 +44,8 @@ extern char** environ;
 namespace {
 
 const char ANSWERS[] = "6\n1\n1.339\n1.086\n117.6\n";
+
+bool consoleToLog = false;  // standard output to a log file rather than /dev/null
 
 struct Program {
   const char* name;
@@ -84,12 +92,18 @@ double seconds(const timeval& t) {
 }
 
 // Runs the program once in the directory with the answers on standard input
-// and standard output on /dev/null; records its wall-clock and processor time.
+// and standard output on /dev/null or the log; records its wall-clock and
+// processor time.
 void runOnce(Program& program, const std::string& directory, const std::string& answers) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, answers.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string log = directory + "/console.log";
+  if (consoleToLog) {
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   char* const argv[] = {const_cast<char*>(program.path), nullptr};
   const double start = now();
@@ -191,8 +205,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0) {
       rounds = std::atoi(argv[i] + 9);
+    } else if (std::strcmp(argv[i], "--console=log") == 0 ||
+               std::strcmp(argv[i], "--console=null") == 0) {
+      consoleToLog = std::strcmp(argv[i], "--console=log") == 0;
     } else {
-      std::fprintf(stderr, "usage: %s [--rounds=N] [benchmark flags]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--rounds=N] [--console=null|log] [benchmark flags]\n",
+                   argv[0]);
       return 2;
     }
   }

@@ -193,10 +193,15 @@ bool fileExists(const char* name) noexcept {
   return stat(name, &status) == 0;
 }
 
+// The file is known to exist: the one question is whether this user may
+// write it. A name that is gone meanwhile fails as access tells.
 int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
-  struct stat status;
-  if (stat(name, &status) != 0) return errno;
-  readOnly = access(name, W_OK) != 0;
+  if (access(name, W_OK) == 0) {
+    readOnly = false;
+    return 0;
+  }
+  if (errno == ENOENT || errno == ENOTDIR) return errno;
+  readOnly = true;
   return 0;
 }
 

@@ -223,21 +223,23 @@ RecordDestination& prepareWrite(int number) {
 void Connection::writeRecord(const char* characters, std::size_t length, bool held) {
   detail::ByteStream& bytes = stream.bytes;
   bytes.state = {};
-  bool first = stream.truncatePending;
-  stream.truncatePending = false;
-  if (first) {
-    // The file's first record: everything the file held is cut off before
-    // the record is written through, so that a write that fails part-way
-    // leaves what it wrote and no old byte after it.
-    if (int error = platform::truncateFile(bytes.handle, bytes.taken)) {
-      bytes.state = {StreamStatus::systemError, error};
-    }
-  }
-  if (bytes.state.status == StreamStatus::ok) detail::putBytesInline(bytes, characters, length);
+  detail::putBytesInline(bytes, characters, length);
   if (!held && bytes.state.status == StreamStatus::ok) {
     detail::putBytesInline(bytes, detail::LINE_END, sizeof detail::LINE_END);
   }
-  if (first && bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
+  if (stream.truncatePending) {
+    // The file's first record is written through, and everything the file
+    // held beyond what was written is cut off: also when the write failed
+    // part-way, so that no old byte stays after the new ones. (Cut after
+    // the write rather than before it: a file cut to nothing costs some
+    // file systems a flush when it is closed.)
+    stream.truncatePending = false;
+    if (bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
+    int error = platform::truncateFile(bytes.handle, bytes.taken);
+    if (error != 0 && bytes.state.status == StreamStatus::ok) {
+      bytes.state = {StreamStatus::systemError, error};
+    }
+  }
   if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
 }
 
