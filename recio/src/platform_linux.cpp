@@ -13,14 +13,10 @@
 
 #include "platform.hpp"
 
-extern char** environ;
-
 namespace recio::platform {
 namespace {
 
 int fd(Handle handle) { return static_cast<int>(handle); }
-
-char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void (*interruptRoutine)() = nullptr;
 
@@ -90,47 +86,6 @@ const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
 const int INVALID_ARGUMENT_ERROR = EINVAL;
 const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;
 
-ErrorKind errorKind(int error) noexcept {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorKind::noSuchFile;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return ErrorKind::permissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return ErrorKind::noSpace;
-    case EROFS:
-      return ErrorKind::readOnlyFileSystem;
-    case EAGAIN:
-      return ErrorKind::unavailable;
-    case ENXIO:
-    case ENODEV:
-      return ErrorKind::noDevice;
-    case EMFILE:
-    case ENFILE:
-      return ErrorKind::tooManyFiles;
-    case EBADF:
-      return ErrorKind::badHandle;
-    case ENOMEM:
-      return ErrorKind::noMemory;
-    case EEXIST:
-      return ErrorKind::fileExists;
-    case EINVAL:
-    case ENAMETOOLONG:
-      return ErrorKind::invalidArgument;
-    case EPIPE:
-      return ErrorKind::brokenPipe;
-    case EINTR:
-      return ErrorKind::interrupted;
-    default:
-      return ErrorKind::other;
-  }
-}
-
 Handle standardInput() noexcept { return STDIN_FILENO; }
 Handle standardOutput() noexcept { return STDOUT_FILENO; }
 Handle standardError() noexcept { return STDERR_FILENO; }
@@ -188,11 +143,6 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
   return 0;
 }
 
-bool fileExists(const char* name) noexcept {
-  struct stat status;
-  return stat(name, &status) == 0;
-}
-
 // The file is known to exist: the one question is whether this user may
 // write it. A name that is gone meanwhile fails as access tells.
 int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
@@ -202,22 +152,6 @@ int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
   }
   if (errno == ENOENT || errno == ENOTDIR) return errno;
   readOnly = true;
-  return 0;
-}
-
-int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
-  std::size_t nameLength = std::strlen(name);
-  if (name[0] == '/') {
-    if (nameLength >= capacity) return ENAMETOOLONG;
-    std::memcpy(out, name, nameLength + 1);
-    return 0;
-  }
-  if (getcwd(out, capacity) == nullptr) return errno == ERANGE ? ENAMETOOLONG : errno;
-  std::size_t directoryLength = std::strlen(out);
-  bool needsSeparator = directoryLength == 0 || out[directoryLength - 1] != '/';
-  if (directoryLength + (needsSeparator ? 1 : 0) + nameLength >= capacity) return ENAMETOOLONG;
-  if (needsSeparator) out[directoryLength++] = '/';
-  std::memcpy(out + directoryLength, name, nameLength + 1);
   return 0;
 }
 
@@ -266,28 +200,7 @@ int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
   return 0;
 }
 
-int truncateFile(Handle handle, std::uint64_t offset) noexcept {
-  if (lseek(fd(handle), static_cast<off_t>(offset), SEEK_SET) < 0 ||
-      ftruncate(fd(handle), static_cast<off_t>(offset)) != 0) {
-    return errno;
-  }
-  return 0;
-}
-
 int closeFile(Handle handle) noexcept { return close(fd(handle)) != 0 ? errno : 0; }
-
-const char* findEnvironment(const char* name) noexcept {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* a = *entry;
-    const char* b = name;
-    while (*a != '\0' && *a != '=' && *b != '\0' && foldCase(*a) == foldCase(*b)) {
-      ++a;
-      ++b;
-    }
-    if (*a == '=' && *b == '\0') return a + 1;
-  }
-  return nullptr;
-}
 
 void setFloatingPointEnvironment() noexcept {
   fesetround(FE_TONEAREST);

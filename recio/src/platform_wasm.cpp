@@ -18,8 +18,6 @@
 
 #include "platform.hpp"
 
-extern char** environ;
-
 // Supplied by the host. Each returns a negative errno on failure.
 extern "C" {
 // 0 a terminal, 1 a file, 2 a pipe, 3 anything else.
@@ -36,8 +34,6 @@ namespace {
 int fd(Handle handle) { return static_cast<int>(handle); }
 
 bool isStandard(Handle handle) { return handle >= 0 && handle <= 2; }
-
-char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The largest single transfer handed to the host.
 constexpr std::size_t TRANSFER_LIMIT = 0x40000000;
@@ -67,47 +63,6 @@ const bool CONSOLE_LINE_END_IS_LF = true;
 const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
 const int INVALID_ARGUMENT_ERROR = EINVAL;
 const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;
-
-ErrorKind errorKind(int error) noexcept {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorKind::noSuchFile;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-      return ErrorKind::permissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-      return ErrorKind::noSpace;
-    case EROFS:
-      return ErrorKind::readOnlyFileSystem;
-    case EAGAIN:
-      return ErrorKind::unavailable;
-    case ENXIO:
-    case ENODEV:
-      return ErrorKind::noDevice;
-    case EMFILE:
-    case ENFILE:
-      return ErrorKind::tooManyFiles;
-    case EBADF:
-      return ErrorKind::badHandle;
-    case ENOMEM:
-      return ErrorKind::noMemory;
-    case EEXIST:
-      return ErrorKind::fileExists;
-    case EINVAL:
-    case ENAMETOOLONG:
-      return ErrorKind::invalidArgument;
-    case EPIPE:
-      return ErrorKind::brokenPipe;
-    case EINTR:
-      return ErrorKind::interrupted;
-    default:
-      return ErrorKind::other;
-  }
-}
 
 Handle standardInput() noexcept { return STDIN_FILENO; }
 Handle standardOutput() noexcept { return STDOUT_FILENO; }
@@ -162,31 +117,10 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
   return 0;
 }
 
-bool fileExists(const char* name) noexcept {
-  struct stat status;
-  return stat(name, &status) == 0;
-}
-
 int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
   struct stat status;
   if (stat(name, &status) != 0) return errno;
   readOnly = access(name, W_OK) != 0;
-  return 0;
-}
-
-int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
-  std::size_t nameLength = std::strlen(name);
-  if (name[0] == '/') {
-    if (nameLength >= capacity) return ENAMETOOLONG;
-    std::memcpy(out, name, nameLength + 1);
-    return 0;
-  }
-  if (getcwd(out, capacity) == nullptr) return errno == ERANGE ? ENAMETOOLONG : errno;
-  std::size_t directoryLength = std::strlen(out);
-  bool needsSeparator = directoryLength == 0 || out[directoryLength - 1] != '/';
-  if (directoryLength + (needsSeparator ? 1 : 0) + nameLength >= capacity) return ENAMETOOLONG;
-  if (needsSeparator) out[directoryLength++] = '/';
-  std::memcpy(out + directoryLength, name, nameLength + 1);
   return 0;
 }
 
@@ -218,28 +152,7 @@ int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
   return 0;
 }
 
-int truncateFile(Handle handle, std::uint64_t offset) noexcept {
-  if (lseek(fd(handle), static_cast<off_t>(offset), SEEK_SET) < 0 ||
-      ftruncate(fd(handle), static_cast<off_t>(offset)) != 0) {
-    return errno;
-  }
-  return 0;
-}
-
 int closeFile(Handle handle) noexcept { return close(fd(handle)) != 0 ? errno : 0; }
-
-const char* findEnvironment(const char* name) noexcept {
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const char* a = *entry;
-    const char* b = name;
-    while (*a != '\0' && *a != '=' && *b != '\0' && foldCase(*a) == foldCase(*b)) {
-      ++a;
-      ++b;
-    }
-    if (*a == '=' && *b == '\0') return a + 1;
-  }
-  return nullptr;
-}
 
 // WebAssembly rounds to nearest and never traps.
 void setFloatingPointEnvironment() noexcept {}

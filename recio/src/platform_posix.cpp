@@ -1,0 +1,109 @@
+// The calls that the Linux and the WebAssembly sides of the platform seam
+// make alike, through the POSIX interface both have: the errno table, the
+// existence of a name, the full path, the cut of a file and the lookup in
+// the environment.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform.hpp"
+
+extern char** environ;
+
+namespace recio::platform {
+namespace {
+
+// The environment's names are compared with ASCII letters folded: Linux
+// itself has no case rule for them.
+char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int fd(Handle handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+ErrorKind errorKind(int error) noexcept {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorKind::noSuchFile;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return ErrorKind::permissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorKind::noSpace;
+    case EROFS:
+      return ErrorKind::readOnlyFileSystem;
+    case EAGAIN:
+      return ErrorKind::unavailable;
+    case ENXIO:
+    case ENODEV:
+      return ErrorKind::noDevice;
+    case EMFILE:
+    case ENFILE:
+      return ErrorKind::tooManyFiles;
+    case EBADF:
+      return ErrorKind::badHandle;
+    case ENOMEM:
+      return ErrorKind::noMemory;
+    case EEXIST:
+      return ErrorKind::fileExists;
+    case EINVAL:
+    case ENAMETOOLONG:
+      return ErrorKind::invalidArgument;
+    case EPIPE:
+      return ErrorKind::brokenPipe;
+    case EINTR:
+      return ErrorKind::interrupted;
+    default:
+      return ErrorKind::other;
+  }
+}
+
+bool fileExists(const char* name) noexcept {
+  struct stat status;
+  return stat(name, &status) == 0;
+}
+
+int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
+  std::size_t nameLength = std::strlen(name);
+  if (name[0] == '/') {
+    if (nameLength >= capacity) return ENAMETOOLONG;
+    std::memcpy(out, name, nameLength + 1);
+    return 0;
+  }
+  if (getcwd(out, capacity) == nullptr) return errno == ERANGE ? ENAMETOOLONG : errno;
+  std::size_t directoryLength = std::strlen(out);
+  bool needsSeparator = directoryLength == 0 || out[directoryLength - 1] != '/';
+  if (directoryLength + (needsSeparator ? 1 : 0) + nameLength >= capacity) return ENAMETOOLONG;
+  if (needsSeparator) out[directoryLength++] = '/';
+  std::memcpy(out + directoryLength, name, nameLength + 1);
+  return 0;
+}
+
+int truncateFile(Handle handle, std::uint64_t offset) noexcept {
+  if (lseek(fd(handle), static_cast<off_t>(offset), SEEK_SET) < 0 ||
+      ftruncate(fd(handle), static_cast<off_t>(offset)) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+const char* findEnvironment(const char* name) noexcept {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* a = *entry;
+    const char* b = name;
+    while (*a != '\0' && *a != '=' && *b != '\0' && foldCase(*a) == foldCase(*b)) {
+      ++a;
+      ++b;
+    }
+    if (*a == '=' && *b == '\0') return a + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace recio::platform
