@@ -63,14 +63,15 @@ int makeLine(Kind kind, std::mt19937_64& random, char* line, std::size_t size) {
       // 1 to 3 digits before the point, 3 to 7 in all.
       const int integerDigits = 1 + static_cast<int>(random() % 3);
       const int digits = std::max(3, integerDigits) + static_cast<int>(random() % 5);
-      const double value = std::ldexp(static_cast<double>(random() >> 11), -53) *
-                           std::pow(10.0, integerDigits);
+      const double value =
+          std::ldexp(static_cast<double>(random() >> 11), -53) * std::pow(10.0, integerDigits);
       return std::snprintf(line, size, "%.*f\n", std::max(digits - integerDigits, 1),
                            random() % 2 != 0 ? -value : value);
     }
     case Kind::SHORT_E_FORM: {
       const int digits = 2 + static_cast<int>(random() % 4);
-      const double value = moderateValue(random) * std::pow(10.0, static_cast<int>(random() % 13) - 6);
+      const double value =
+          moderateValue(random) * std::pow(10.0, static_cast<int>(random() % 13) - 6);
       return std::snprintf(line, size, "%.*E\n", digits - 1, value);
     }
     case Kind::MACHINE_DUMP:
@@ -191,7 +192,7 @@ void BM_Ifstream(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * VALUE_COUNT));
 }
 
-#define READER_AND_FLOOR(kind, name)                                               \
+#define READER_AND_FLOOR(kind, name)                                                     \
   BENCHMARK_CAPTURE(BM_ConsoleInputReadReal, name, kind)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(BM_FloorRequestsAndFromChars, name, kind)->Unit(benchmark::kMillisecond)
 READER_AND_FLOOR(Kind::SHORT_INTEGER, integers);

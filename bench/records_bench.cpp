@@ -165,8 +165,8 @@ void passThroughFmt(Format format, std::size_t recordLength) {
 void fmtFixed() {
   passThroughFmt(
       [](fmt::memory_buffer& buffer, const Record& r) {
-        fmt::format_to(std::back_inserter(buffer), "{:5}{:5}{:10.5f}{:10.5f}{:10.5f}\r\n",
-                       r.first, r.second, r.x, r.y, r.z);
+        fmt::format_to(std::back_inserter(buffer), "{:5}{:5}{:10.5f}{:10.5f}{:10.5f}\r\n", r.first,
+                       r.second, r.x, r.y, r.z);
       },
       FIXED_RECORD_LENGTH);
 }
@@ -174,8 +174,8 @@ void fmtFixed() {
 void fmtExponent() {
   passThroughFmt(
       [](fmt::memory_buffer& buffer, const Record& r) {
-        fmt::format_to(std::back_inserter(buffer), "{:20.10E}{:20.10E}{:20.10E}{:5}\r\n", r.x,
-                       r.y, r.z, r.second);
+        fmt::format_to(std::back_inserter(buffer), "{:20.10E}{:20.10E}{:20.10E}{:5}\r\n", r.x, r.y,
+                       r.z, r.second);
       },
       EXPONENT_RECORD_LENGTH);
 }
@@ -223,7 +223,8 @@ void printLayout(const char* layout, std::vector<Writer> writers) {
     for (Writer& writer : writers) writer.best = std::min(writer.best, timePass(writer.pass));
   }
   double fastestPeer = 1e30;
-  for (std::size_t i = 1; i < writers.size(); ++i) fastestPeer = std::min(fastestPeer, writers[i].best);
+  for (std::size_t i = 1; i < writers.size(); ++i)
+    fastestPeer = std::min(fastestPeer, writers[i].best);
   for (const Writer& writer : writers) {
     std::printf("%-14s %-8s %8.1f ns %8.2f\n", layout, writer.name, writer.best,
                 writer.best / fastestPeer);
@@ -231,19 +232,22 @@ void printLayout(const char* layout, std::vector<Writer> writers) {
 }
 
 void printSideBySide() {
-  std::printf("\nSide by side, best of 15 alternated passes of %zu records to %s,\n"
-              "processor time a record, and the ratio to the faster peer:\n",
-              RECORD_COUNT, outputPath());
-  printLayout("(2I5,3F10.5)", {{"recio", recioFixed},
-                               {"fprintf", fprintfFixed},
+  std::printf(
+      "\nSide by side, best of 15 alternated passes of %zu records to %s,\n"
+      "processor time a record, and the ratio to the faster peer:\n",
+      RECORD_COUNT, outputPath());
+  printLayout("(2I5,3F10.5)", {
+                                  {"recio", recioFixed},
+                                  {"fprintf", fprintfFixed},
 #ifdef RECORDS_BENCH_FMT
-                               {"{fmt}", fmtFixed},
+                                  {"{fmt}", fmtFixed},
 #endif
                               });
-  printLayout("(3D20.10,I5)", {{"recio", recioExponent},
-                               {"fprintf", fprintfExponent},
+  printLayout("(3D20.10,I5)", {
+                                  {"recio", recioExponent},
+                                  {"fprintf", fprintfExponent},
 #ifdef RECORDS_BENCH_FMT
-                               {"{fmt}", fmtExponent},
+                                  {"{fmt}", fmtExponent},
 #endif
                               });
 #ifndef RECORDS_BENCH_FMT

@@ -3,11 +3,10 @@
 // field layout (sign, point, exponent, asterisks) is fields.cpp's.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#include <array>
 
 #include "big_integer.hpp"
 #include "power_tables.hpp"
@@ -101,7 +100,7 @@ inline std::uint64_t roundToPlaces(const DecodedDouble& value, int places) noexc
   const Uint128 product = multiplyWide(value.significand, POW5[places]);  // below 2^117
   const int shift = value.exponent + places;
   if (shift >= 0) return static_cast<std::uint64_t>(product << shift);  // shift < 64 here
-  if (shift <= -128) return 0;  // below 2^-11
+  if (shift <= -128) return 0;                                          // below 2^-11
   return static_cast<std::uint64_t>((product + (Uint128(1) << (-shift - 1))) >> -shift);
 }
 

@@ -137,7 +137,8 @@ void writeFixedRounded(char* out, unsigned w, unsigned d, bool negative, std::ui
     detail::writeDigits(at + 1 + places, rounded, places);
     return;
   }
-  const std::uint64_t integerPart = detail::writeDigits(at + integerLength + 1 + places, rounded, places);
+  const std::uint64_t integerPart =
+      detail::writeDigits(at + integerLength + 1 + places, rounded, places);
   at[integerLength] = '.';
   detail::writeDigits(at + integerLength, integerPart, integerLength);
 }
