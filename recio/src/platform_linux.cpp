@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform.hpp"
+#include "platform_posix.hpp"
 
 namespace recio::platform {
 namespace {
@@ -93,18 +94,7 @@ Handle standardError() noexcept { return STDERR_FILENO; }
 void prepareStandardHandles() noexcept {}  // POSIX descriptors never translate bytes
 
 int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
-  struct stat status;
-  if (fstat(fd(handle), &status) != 0) return errno;
-  if (S_ISCHR(status.st_mode)) {
-    kind = HandleKind::character;
-  } else if (S_ISREG(status.st_mode)) {
-    kind = HandleKind::disk;
-  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
-    kind = HandleKind::pipe;
-  } else {
-    kind = HandleKind::unknown;
-  }
-  return 0;
+  return queryDescriptorKind(fd(handle), kind);
 }
 
 // The interrupt signals are held back from the check of abandon until
@@ -140,18 +130,6 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
   ssize_t put = write(fd(handle), bytes, size);
   if (put < 0) return errno;
   count = static_cast<std::size_t>(put);
-  return 0;
-}
-
-// The file is known to exist: the one question is whether this user may
-// write it. A name that is gone meanwhile fails as access tells.
-int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
-  if (access(name, W_OK) == 0) {
-    readOnly = false;
-    return 0;
-  }
-  if (errno == ENOENT || errno == ENOTDIR) return errno;
-  readOnly = true;
   return 0;
 }
 
@@ -192,15 +170,6 @@ int openFile(const char* path, bool readWrite, bool create, Handle& handle) noex
   handle = descriptor;
   return 0;
 }
-
-int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
-  struct stat status;
-  if (fstat(fd(handle), &status) != 0) return errno;
-  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-  return 0;
-}
-
-int closeFile(Handle handle) noexcept { return close(fd(handle)) != 0 ? errno : 0; }
 
 void setFloatingPointEnvironment() noexcept {
   fesetround(FE_TONEAREST);

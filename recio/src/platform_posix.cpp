@@ -1,7 +1,10 @@
 // The calls that the Linux and the WebAssembly sides of the platform seam
 // make alike, through the POSIX interface both have: the errno table, the
-// existence of a name, the full path, the cut of a file and the lookup in
-// the environment.
+// existence of a name and whether it may be written, the full path, the
+// kind and identity of an open file, its cut and its close, and the lookup
+// in the environment.
+#include "platform_posix.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,5 +108,41 @@ const char* findEnvironment(const char* name) noexcept {
   }
   return nullptr;
 }
+
+int queryDescriptorKind(int descriptor, HandleKind& kind) noexcept {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return errno;
+  if (S_ISCHR(status.st_mode)) {
+    kind = HandleKind::character;
+  } else if (S_ISREG(status.st_mode)) {
+    kind = HandleKind::disk;
+  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    kind = HandleKind::pipe;
+  } else {
+    kind = HandleKind::unknown;
+  }
+  return 0;
+}
+
+int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0) return errno;
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return 0;
+}
+
+// The file is known to exist: the one question is whether this user may
+// write it. A name that is gone meanwhile fails as access tells.
+int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
+  if (access(name, W_OK) == 0) {
+    readOnly = false;
+    return 0;
+  }
+  if (errno == ENOENT || errno == ENOTDIR) return errno;
+  readOnly = true;
+  return 0;
+}
+
+int closeFile(Handle handle) noexcept { return close(fd(handle)) != 0 ? errno : 0; }
 
 }  // namespace recio::platform

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform.hpp"
+#include "platform_posix.hpp"
 
 // Supplied by the host. Each returns a negative errno on failure.
 extern "C" {
@@ -79,18 +80,7 @@ int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
     kind = answer < 3 ? KINDS[answer] : HandleKind::unknown;
     return 0;
   }
-  struct stat status;
-  if (fstat(fd(handle), &status) != 0) return errno;
-  if (S_ISCHR(status.st_mode)) {
-    kind = HandleKind::character;
-  } else if (S_ISREG(status.st_mode)) {
-    kind = HandleKind::disk;
-  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
-    kind = HandleKind::pipe;
-  } else {
-    kind = HandleKind::unknown;
-  }
-  return 0;
+  return queryDescriptorKind(fd(handle), kind);
 }
 
 // No interrupt can arrive while a read waits here, so abandon is looked at
@@ -117,13 +107,6 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
   return 0;
 }
 
-int fileIsReadOnly(const char* name, bool& readOnly) noexcept {
-  struct stat status;
-  if (stat(name, &status) != 0) return errno;
-  readOnly = access(name, W_OK) != 0;
-  return 0;
-}
-
 // The host cannot open a file without waiting, nor tell whether a FIFO has
 // a reader: a FIFO to be written is refused, as one without a reader is
 // elsewhere, rather than opened for reading and writing, where it would
@@ -144,15 +127,6 @@ int openFile(const char* path, bool readWrite, bool create, Handle& handle) noex
   handle = descriptor;
   return 0;
 }
-
-int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
-  struct stat status;
-  if (fstat(fd(handle), &status) != 0) return errno;
-  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-  return 0;
-}
-
-int closeFile(Handle handle) noexcept { return close(fd(handle)) != 0 ? errno : 0; }
 
 // WebAssembly rounds to nearest and never traps.
 void setFloatingPointEnvironment() noexcept {}
