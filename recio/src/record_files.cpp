@@ -38,8 +38,7 @@ class Connection final : public RecordDestination {
   void writeRecord(const char* characters, std::size_t length, bool held) override;
 
   int number = -1;
-  // The full path, or a name that could not be resolved; made when the
-  // connection is.
+  // The full path, made when the connection is.
   std::unique_ptr<char[]> fileName;
   Action action = Action::readWrite;
   bool open = false;
@@ -127,11 +126,10 @@ void resolveFileName(Connection& conn, const char* file) {
   std::size_t capacity = std::min(platform::FULL_PATH_LIMIT + 1, sizeof path);
   if (int error = platform::fullPath(name, path, capacity))
     raise(ErrorId::IO_09, platform::errorText(error));
-  const char* resolved = path;
-  std::size_t size = std::strlen(resolved) + 1;
+  std::size_t size = std::strlen(path) + 1;
   conn.fileName.reset(new (std::nothrow) char[size]);
   if (!conn.fileName) raise(ErrorId::MO_02);
-  std::memcpy(conn.fileName.get(), resolved, size);
+  std::memcpy(conn.fileName.get(), path, size);
 }
 
 // One file, one connection: a file that an earlier connection of the run
