@@ -107,12 +107,6 @@ int fileIsReadOnly(const char* name, bool& readOnly) noexcept;
 // Joins a relative name to the current directory into out; fails when no
 // full path of at most capacity - 1 characters can be formed.
 int fullPath(const char* name, char* out, std::size_t capacity) noexcept;
-// Opens an existing file, or with create also makes a missing one. Never
-// waits: a FIFO is opened once, for writing only, and refused when it has
-// no reader. A file opened for reading and writing is held so that no other
-// connection, of this process or of another, can open it for writing
-// meanwhile; others may still read it.
-int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept;
 // What tells one file from another, whatever names lead to it: the device
 // (volume) and the file's number on it.
 struct FileIdentity {
@@ -120,10 +114,21 @@ struct FileIdentity {
   std::uint64_t index = 0;
   bool operator==(const FileIdentity&) const = default;
 };
-// The identity of an open file. Fails for a handle that has none to give
-// (a Windows console or pipe); a character device has none that matters,
-// so the caller is told its kind alongside.
-int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept;
+// A file as openFile hands it over: its handle, its kind, and its identity
+// when it has one that matters (a device has none: both outputs may go to
+// /dev/null; a Windows console or pipe has none to give).
+struct OpenFile {
+  Handle handle = NO_HANDLE;
+  HandleKind kind = HandleKind::unknown;
+  bool identified = false;
+  FileIdentity identity;
+};
+// Opens an existing file, or with create also makes a missing one. Never
+// waits: a FIFO is opened once, for writing only, and refused when it has
+// no reader. A file opened for reading and writing is held so that no other
+// connection, of this process or of another, can open it for writing
+// meanwhile; others may still read it.
+int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept;
 // Moves to offset and sets the end of the file there.
 int truncateFile(Handle handle, std::uint64_t offset) noexcept;
 int closeFile(Handle handle) noexcept;

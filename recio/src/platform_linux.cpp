@@ -133,7 +133,7 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
   return 0;
 }
 
-int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept {
+int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept {
   int access = readWrite ? O_RDWR : O_RDONLY;
   // A FIFO is opened for writing only, once: for reading and writing it
   // would be its own reader and swallow the records, and a second open
@@ -167,7 +167,7 @@ int openFile(const char* path, bool readWrite, bool create, Handle& handle) noex
     descriptor = moveAboveStandard(descriptor);
   }
   if (descriptor < 0) return errno;
-  handle = descriptor;
+  describeOpenFile(descriptor, status, file);
   return 0;
 }
 

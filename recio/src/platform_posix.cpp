@@ -24,6 +24,13 @@ char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a
 
 int fd(Handle handle) { return static_cast<int>(handle); }
 
+HandleKind kindOf(mode_t mode) {
+  if (S_ISCHR(mode)) return HandleKind::character;
+  if (S_ISREG(mode)) return HandleKind::disk;
+  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return HandleKind::pipe;
+  return HandleKind::unknown;
+}
+
 }  // namespace
 
 ErrorKind errorKind(int error) noexcept {
@@ -112,23 +119,16 @@ const char* findEnvironment(const char* name) noexcept {
 int queryDescriptorKind(int descriptor, HandleKind& kind) noexcept {
   struct stat status;
   if (fstat(descriptor, &status) != 0) return errno;
-  if (S_ISCHR(status.st_mode)) {
-    kind = HandleKind::character;
-  } else if (S_ISREG(status.st_mode)) {
-    kind = HandleKind::disk;
-  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
-    kind = HandleKind::pipe;
-  } else {
-    kind = HandleKind::unknown;
-  }
+  kind = kindOf(status.st_mode);
   return 0;
 }
 
-int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
-  struct stat status;
-  if (fstat(fd(handle), &status) != 0) return errno;
-  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-  return 0;
+void describeOpenFile(int descriptor, const struct stat& status, OpenFile& file) noexcept {
+  file.handle = descriptor;
+  file.kind = kindOf(status.st_mode);
+  file.identified = file.kind != HandleKind::character;
+  file.identity = {static_cast<std::uint64_t>(status.st_dev),
+                   static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // The file is known to exist: the one question is whether this user may

@@ -111,7 +111,7 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
 // a reader: a FIFO to be written is refused, as one without a reader is
 // elsewhere, rather than opened for reading and writing, where it would
 // swallow the records.
-int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept {
+int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept {
   if (hasOverlongName(path)) return ENAMETOOLONG;
   struct stat named;
   if (readWrite && stat(path, &named) == 0 && S_ISFIFO(named.st_mode)) return ENXIO;
@@ -120,11 +120,15 @@ int openFile(const char* path, bool readWrite, bool create, Handle& handle) noex
   int descriptor = open(path, flags, 0666);
   if (descriptor < 0) return errno;
   struct stat status;
-  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(descriptor);
-    return EISDIR;  // a directory opens for reading, but is no record file
+  int refusal = fstat(descriptor, &status) != 0 ? errno : 0;
+  if (refusal == 0 && S_ISDIR(status.st_mode)) {
+    refusal = EISDIR;  // a directory opens for reading, but is no record file
   }
-  handle = descriptor;
+  if (refusal != 0) {
+    close(descriptor);
+    return refusal;
+  }
+  describeOpenFile(descriptor, status, file);
   return 0;
 }
 

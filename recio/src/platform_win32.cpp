@@ -203,23 +203,30 @@ int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
   return length >= capacity ? ERROR_FILENAME_EXCED_RANGE : 0;
 }
 
-int openFile(const char* path, bool readWrite, bool create, Handle& handle) noexcept {
+int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept {
   // Reading and writing: others may only read the file meanwhile. Reading
   // only: others may read and write it.
   DWORD access = readWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
   DWORD share = readWrite ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
-  HANDLE file = CreateFileA(path, access, share, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return lastError();
-  handle = reinterpret_cast<Handle>(file);
-  return 0;
-}
-
-int queryFileIdentity(Handle handle, FileIdentity& identity) noexcept {
+  HANDLE opened = CreateFileA(path, access, share, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return lastError();
+  Handle handle = reinterpret_cast<Handle>(opened);
+  HandleKind kind;
+  if (int error = queryHandleKind(handle, kind)) {
+    CloseHandle(opened);
+    return error;
+  }
+  file.handle = handle;
+  file.kind = kind;
+  // A console or a pipe has no identity to give.
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(osHandle(handle), &information)) return lastError();
-  identity = {information.dwVolumeSerialNumber,
-              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  file.identified =
+      kind != HandleKind::character && GetFileInformationByHandle(opened, &information);
+  if (file.identified) {
+    file.identity = {information.dwVolumeSerialNumber,
+                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  }
   return 0;
 }
 

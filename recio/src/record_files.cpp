@@ -137,17 +137,17 @@ void resolveFileName(Connection& conn, const char* file) {
 // redirect) is refused before anything is written to either. Between runs
 // the platform's hold on a file opened for writing does the same
 // (platform::openFile).
-void refuseFileHeldElsewhere(Connection& conn) {
-  platform::Handle handle = conn.stream.bytes.handle;
-  if (platform::queryFileIdentity(handle, conn.identity) != 0) return;  // nothing to compare
+void refuseFileHeldElsewhere(Connection& conn, const platform::OpenFile& file) {
+  if (!file.identified) return;  // nothing to compare
   for (std::size_t i = 0; i + 1 < connectionCount; ++i) {
     const Connection& other = connectionTable[i];
-    if (other.open && other.identified && other.identity == conn.identity) {
-      platform::closeFile(handle);
+    if (other.open && other.identified && other.identity == file.identity) {
+      platform::closeFile(file.handle);
       raise(ErrorId::IO_09, platform::errorText(platform::ErrorKind::permissionDenied));
     }
   }
   conn.identified = true;
+  conn.identity = file.identity;
 }
 
 // Opens the file: as an existing file first, then, for reading and
@@ -158,20 +158,15 @@ void refuseFileHeldElsewhere(Connection& conn) {
 // refuseFileHeldElsewhere refuses what the hold lets through within the run.
 void openStream(Connection& conn) {
   bool readWrite = conn.action == Action::readWrite;
-  platform::Handle handle = platform::NO_HANDLE;
-  int error = platform::openFile(conn.fileName.get(), readWrite, false, handle);
-  if (error != 0 && readWrite) error = platform::openFile(conn.fileName.get(), true, true, handle);
+  platform::OpenFile file;
+  int error = platform::openFile(conn.fileName.get(), readWrite, false, file);
+  if (error != 0 && readWrite) error = platform::openFile(conn.fileName.get(), true, true, file);
   if (error != 0) raise(ErrorId::IO_09, platform::errorText(error));
 
   FileStream& stream = conn.stream;
-  stream.bytes.handle = handle;
-  platform::HandleKind kind;
-  if (int failure = platform::queryHandleKind(handle, kind)) {
-    platform::closeFile(handle);
-    raise(ErrorId::IO_09, platform::errorText(failure));
-  }
-  if (kind != platform::HandleKind::character) refuseFileHeldElsewhere(conn);
-  if (kind == platform::HandleKind::disk) {
+  stream.bytes.handle = file.handle;
+  refuseFileHeldElsewhere(conn, file);
+  if (file.kind == platform::HandleKind::disk) {
     std::size_t size = FILE_BUFFER_SIZE;
     stream.buffer.reset(new (std::nothrow) char[size]);
     if (!stream.buffer) {
@@ -179,7 +174,7 @@ void openStream(Connection& conn) {
       stream.buffer.reset(new (std::nothrow) char[size]);
     }
     if (!stream.buffer) {
-      platform::closeFile(handle);
+      platform::closeFile(file.handle);
       raise(ErrorId::IO_09, "out of memory");
     }
     stream.bytes.buffer = stream.buffer.get();
