@@ -1,6 +1,6 @@
 #include "geometry.hpp"
 
-#include <cmath>
+#include "trigonometry.hpp"
 
 namespace zarev {
 namespace {
@@ -26,8 +26,8 @@ AtomTable buildAtomTable(const GeometryInput& input) {
   const double halfAA = input.distanceAA * 0.5;
   const double halfAABohr = distanceAABohr * 0.5;
   const double theta = (input.angleBAB / DEGREES_PER_RADIAN) * 0.5;
-  const double s = std::sin(theta);
-  const double c = std::cos(theta);
+  const double s = sine(theta);
+  const double c = cosine(theta);
 
   const std::array<Position, 6> angstrom =
       placeAtoms(halfAA, input.distanceAB * s, input.distanceAB * c);

@@ -86,6 +86,10 @@ class ProjectFiles(unittest.TestCase):
     def test_top_section_of_the_changelog_is_the_project_version(self):
         with open(os.path.join(SOURCE_DIR, "CHANGELOG.md"), encoding="utf-8") as f:
             sections = re.findall(r"^## (.*)$", f.read(), re.M)
+        # What is merged but not yet released gathers at the top.
+        if sections[0] == "Unreleased":
+            sections = sections[1:]
+        self.assertNotIn("Unreleased", sections)
         self.assertRegex(sections[0], r"^\d+\.\d+\.\d+ \u2014 \d{4}-\d{2}-\d{2}$")
         self.assertEqual(sections[0].split()[0], project_version())
         # Newest first: every later section names an older version.

@@ -92,12 +92,12 @@ def changelog_items(text, item_start, continuation):
 
 
 def changelog_as_debian_has_it(version):
-    """The top section of CHANGELOG.md as an entry of a Debian changelog:
-    its header, its items (each paragraph and each "- " item) and its
-    trailer line."""
+    """The newest version's section of CHANGELOG.md as an entry of a Debian
+    changelog: its header, its items (each paragraph and each "- " item)
+    and its trailer line. What is not released yet stays out."""
     markdown = read_source("CHANGELOG.md").decode()
-    section = markdown.split("\n## ")[1].split("\n## ")[0]
-    heading, body = section.split("\n", 1)
+    sections = [s for s in markdown.split("\n## ")[1:] if not s.startswith("Unreleased\n")]
+    heading, body = sections[0].split("\n", 1)
     day = datetime.date.fromisoformat(heading.split()[-1])
     items = []
     for paragraph in body.strip().split("\n\n"):

@@ -1,6 +1,10 @@
 // The platform seam on Linux: POSIX calls only.
 #include <fcntl.h>
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#else
 #include <fenv.h>
+#endif
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
@@ -172,9 +176,21 @@ int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noex
 }
 
 void setFloatingPointEnvironment() noexcept {
+#if defined(__x86_64__)
+  // Set directly, so that the program needs no maths library. Doubles live
+  // in the SSE unit: MXCSR 0x1F80 is round to nearest, the six exceptions
+  // masked, their flags clear, subnormals neither flushed to zero nor read
+  // as zero. The x87 unit gets the same rounding and masks, flags clear.
+  _mm_setcsr(0x1F80);
+  unsigned short control = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  control = static_cast<unsigned short>((control & ~0x0C00u) | 0x003Fu);
+  __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(control));
+#else
   fesetround(FE_TONEAREST);
   feclearexcept(FE_ALL_EXCEPT);
   fedisableexcept(FE_ALL_EXCEPT);
+#endif
 }
 
 void installInterruptHandler(void (*routine)()) noexcept {
