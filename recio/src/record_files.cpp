@@ -1,7 +1,6 @@
 #include "recio/record_files.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -66,12 +65,14 @@ std::size_t trimBlanks(const char*& text) {
 }
 
 // Compares text, without its leading and trailing blanks, with a known
-// value without regard to letter case.
+// value in lower case, without regard to the case of ASCII letters.
 bool specifierIs(const char* text, const char* known) {
   std::size_t length = trimBlanks(text);
   if (length != std::strlen(known)) return false;
   for (std::size_t i = 0; i < length; ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != known[i]) return false;
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != known[i]) return false;
   }
   return true;
 }
