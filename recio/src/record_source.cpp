@@ -14,8 +14,22 @@ RecordSource::RecordSource(int fd, bool interactive, bool diskFile, void (*befor
       interactive_(interactive),
       diskFile_(diskFile),
       beforeWait_(beforeWait),
+      special_(interactive),
       text_(record_) {
   record_[0] = '\0';
+}
+
+// At a terminal, at the end of the input, or after a cut record.
+void RecordSource::nextSpecialRecord() {
+  if (atEnd_) endOfFile();
+  cut_ = false;
+  cutHoldsItem_ = false;
+  special_ = interactive_;
+  if (interactive_) {
+    nextTerminalRecord();
+  } else {
+    nextStreamRecord();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -47,6 +61,7 @@ void RecordSource::appendByte(char c, std::size_t& length) noexcept {
   }
   if (!cut_) cutFirst_ = c;
   cut_ = true;
+  special_ = true;
   if (c != ' ' && c != '\t') cutHoldsItem_ = true;
 }
 
@@ -167,6 +182,7 @@ void RecordSource::assembleStreamRecord() {
 
 void RecordSource::endOfFile() {
   atEnd_ = true;
+  special_ = true;
   raise(ErrorId::IO_09, "end of file");
 }
 

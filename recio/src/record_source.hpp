@@ -59,6 +59,7 @@ class RecordSource {
   static constexpr std::size_t END_OF_INPUT = SIZE_MAX;
 
   bool restOfLineContinuesItem();
+  void nextSpecialRecord();
   void nextTerminalRecord();
   std::size_t completeTerminalLine(std::size_t count);
   void takeTerminalLine(std::size_t count);
@@ -72,6 +73,10 @@ class RecordSource {
   bool interactive_;
   bool diskFile_;
   void (*beforeWait_)();
+  // Whether next() has more to do than take a line of a file or pipe: at a
+  // terminal, at the end of the input, or after a cut. Set together with
+  // interactive_, atEnd_ and cut_, so the common read tests one flag.
+  bool special_;
   bool atEnd_ = false;  // the end of the input was met
   const char* text_;    // in record_, or where the line lies in block_
   std::size_t length_ = 0;
@@ -132,14 +137,11 @@ inline std::size_t ordinaryBytes(const char* p, std::size_t size) noexcept {
 }
 
 inline void RecordSource::next() {
-  if (atEnd_) endOfFile();
-  cut_ = false;
-  cutHoldsItem_ = false;
-  if (interactive_) {
-    nextTerminalRecord();
-  } else {
-    nextStreamRecord();
+  if (special_) {
+    nextSpecialRecord();
+    return;
   }
+  nextStreamRecord();
 }
 
 // A line that lies whole in the block and ends with LF is read where it
