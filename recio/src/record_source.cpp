@@ -126,6 +126,20 @@ void RecordSource::takeTerminalLine(std::size_t count) {
 // ---------------------------------------------------------------------------
 // A file or pipe.
 
+// A line that lies whole in the block and ends with LF is read where it
+// lies, its LF ending the record; any other is put together in record_.
+void RecordSource::nextStreamRecordSlowly() {
+  std::size_t available = blockFill_ - blockPosition_;
+  std::size_t n = ordinaryBytes(block_ + blockPosition_, available);
+  if (n < available && block_[blockPosition_ + n] == LF) {
+    text_ = block_ + blockPosition_;
+    length_ = n;
+    blockPosition_ += n + 1;
+    return;
+  }
+  assembleStreamRecord();
+}
+
 // A line that crosses the block, holds a CR or Ctrl-Z, or ends the input:
 // put together in record_ and ended with a zero, with LF, CR, Ctrl-Z and
 // bytes past the limit taken one by one. A Ctrl-Z stays unread, so that it

@@ -64,6 +64,7 @@ class RecordSource {
   std::size_t completeTerminalLine(std::size_t count);
   void takeTerminalLine(std::size_t count);
   void nextStreamRecord();
+  void nextStreamRecordSlowly();
   void assembleStreamRecord();
   void appendByte(char c, std::size_t& length) noexcept;
   std::size_t readRequest(char* buffer, std::size_t size);
@@ -144,18 +145,25 @@ inline void RecordSource::next() {
   nextStreamRecord();
 }
 
-// A line that lies whole in the block and ends with LF is read where it
-// lies, its LF ending the record; any other is put together in record_.
+// The common line: whole in the block, ended by LF, and with no other byte
+// at or below Ctrl-Z before it (no tab, CR or Ctrl-Z), so the first such
+// byte that the eight-byte steps meet is its LF. It is read where it lies.
+// Any other line, and one that ends in the block's last eight bytes, takes
+// nextStreamRecordSlowly.
 inline void RecordSource::nextStreamRecord() {
+  const char* line = block_ + blockPosition_;
   std::size_t available = blockFill_ - blockPosition_;
-  std::size_t n = ordinaryBytes(block_ + blockPosition_, available);
-  if (n < available && block_[blockPosition_ + n] == LF) {
-    text_ = block_ + blockPosition_;
+  for (std::size_t n = 0; n + 8 <= available; n += 8) {
+    std::uint64_t controls = lanesBelow(loadLanes(line + n), CTRL_Z + 1);
+    if (controls == 0) continue;
+    n += static_cast<std::size_t>(firstMarkedLane(controls));
+    if (line[n] != LF) break;
+    text_ = line;
     length_ = n;
     blockPosition_ += n + 1;
     return;
   }
-  assembleStreamRecord();
+  nextStreamRecordSlowly();
 }
 
 }  // namespace recio::detail
