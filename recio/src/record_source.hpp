@@ -20,6 +20,7 @@
 //   system's text. A waiting read gives way to the keyboard interrupt.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -94,7 +95,9 @@ class RecordSource {
   std::size_t carriedCount_ = 0;
   std::size_t blockFill_ = 0;
   std::size_t blockPosition_ = 0;
-  char block_[READ_AHEAD_SIZE];
+  // The block, and the slack that the eight-byte steps of nextStreamRecord
+  // and ordinaryBytes may look at past its last byte; all of it is set.
+  char block_[READ_AHEAD_SIZE + 7] = {};
   char record_[RECORD_LIMIT + 1];  // where a record is put together
 };
 
@@ -121,20 +124,22 @@ inline bool endsNumberToken(char c) noexcept {
   return byte < 64 && ((NUMBER_TOKEN_ENDS >> byte) & 1) != 0;
 }
 
-// The count of bytes at p, at most size, before the first LF, CR or Ctrl-Z:
-// eight at a time up to the first control byte, then one by one.
+// The count of bytes at p, at most size, before the first LF, CR or Ctrl-Z,
+// eight at a time. p lies in the block: a step may look at up to seven
+// bytes past size, in the block's slack.
 inline std::size_t ordinaryBytes(const char* p, std::size_t size) noexcept {
   std::size_t n = 0;
-  while (n + 8 <= size) {
+  while (n < size) {
     std::uint64_t controls = lanesBelow(loadLanes(p + n), CTRL_Z + 1);
-    if (controls != 0) {
-      n += static_cast<std::size_t>(firstMarkedLane(controls));
-      break;
+    if (controls == 0) {
+      n += 8;
+      continue;
     }
-    n += 8;
+    n += static_cast<std::size_t>(firstMarkedLane(controls));
+    if (n >= size || isLineControl(p[n])) break;
+    ++n;  // a tab or another control byte of the line
   }
-  while (n < size && !isLineControl(p[n])) ++n;
-  return n;
+  return std::min(n, size);
 }
 
 inline void RecordSource::next() {
@@ -148,16 +153,17 @@ inline void RecordSource::next() {
 // The common line: whole in the block, ended by LF, and with no other byte
 // at or below Ctrl-Z before it (no tab, CR or Ctrl-Z), so the first such
 // byte that the eight-byte steps meet is its LF. It is read where it lies.
-// Any other line, and one that ends in the block's last eight bytes, takes
-// nextStreamRecordSlowly.
+// A step may look at up to seven bytes past the block's fill, in its
+// slack: a byte met there is no part of the line, and takes the line, like
+// any other, to nextStreamRecordSlowly.
 inline void RecordSource::nextStreamRecord() {
   const char* line = block_ + blockPosition_;
   std::size_t available = blockFill_ - blockPosition_;
-  for (std::size_t n = 0; n + 8 <= available; n += 8) {
+  for (std::size_t n = 0; n < available; n += 8) {
     std::uint64_t controls = lanesBelow(loadLanes(line + n), CTRL_Z + 1);
     if (controls == 0) continue;
     n += static_cast<std::size_t>(firstMarkedLane(controls));
-    if (line[n] != LF) break;
+    if (n >= available || line[n] != LF) break;
     text_ = line;
     length_ = n;
     blockPosition_ += n + 1;
