@@ -375,8 +375,9 @@ TEST(ConsoleInput, FileAndPipeRecords) {
            "\t5\t\r\n6\n",
            {storesInteger(5), storesInteger(6)}},
           {"a short last block is read to its end, not to an LF the block held before",
-           "7\n8\n" + std::string(122, ' ') + "9\n25",
-           {storesInteger(7), storesInteger(8), storesInteger(9), storesInteger(25), endOfFile()}},
+           "1\n234\n" + std::string(120, ' ') + "9\n25\n3",
+           {storesInteger(1), storesInteger(234), storesInteger(9), storesInteger(25),
+            storesInteger(3), endOfFile()}},
       },
       {Mode::pipe, Mode::file});
 }
