@@ -152,18 +152,31 @@ ConversionError convertInteger(const char* first, const char* last, std::int32_t
 }
 
 SignificantDigits takeSignificantDigits(const char* p, const char* last) noexcept {
-  SignificantDigits digits{0, 0};
-  int taken = 0;
-  for (; p != last; ++p) {
-    if (!isDigit(*p)) continue;
-    if (taken == SIGNIFICANT_DIGIT_LIMIT) {
-      ++digits.rest;
-    } else if (digits.mantissa != 0 || *p != '0') {
-      digits.mantissa = digits.mantissa * 10 + digitValue(*p);
-      ++taken;
+  // Leading zeros, before or after the point, are not significant.
+  while (p != last && (*p < '1' || *p > '9')) ++p;
+  // The first significant digits: eight at a time where eight digits follow
+  // and eight are still wanted, else one by one, passing the point.
+  std::uint64_t mantissa = 0;
+  int wanted = SIGNIFICANT_DIGIT_LIMIT;
+  while (wanted != 0 && p != last) {
+    if (wanted >= 8 && last - p >= 8) {
+      std::uint64_t word = loadLanes(p);
+      if (allDigits(word)) {
+        mantissa = mantissa * 100000000 + eightDigitsValue(word);
+        p += 8;
+        wanted -= 8;
+        continue;
+      }
     }
+    if (isDigit(*p)) {
+      mantissa = mantissa * 10 + digitValue(*p);
+      --wanted;
+    }
+    ++p;
   }
-  return digits;
+  // The rest: every digit after them.
+  std::int64_t rest = std::count_if(p, last, isDigit);
+  return {mantissa, rest};
 }
 
 DecimalNumber scanDecimal(const char* first, const char* last) noexcept {

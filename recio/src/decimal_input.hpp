@@ -83,13 +83,15 @@ SignificantDigits takeSignificantDigits(const char* p, const char* last) noexcep
 
 inline DecimalNumber scanDecimalPrefix(const char* first, const char* last,
                                        const char*& end) noexcept {
-  DecimalNumber number{false, 0, 0, ConversionError::badForm};
+  // The parts are kept apart until the end, where the number is made whole:
+  // so they stay in registers.
   const char* p = first;
   end = first;
+  bool negative = false;
   if (p != last) {
     // Plus and minus come in no set order: the sign is taken without a branch.
-    number.negative = *p == '-';
-    p += number.negative | (*p == '+');
+    negative = *p == '-';
+    p += negative | (*p == '+');
   }
   // Mantissa: every digit is accumulated in one pass; leading zeros add
   // nothing. Only a number of more than 19 significant digits can wrap, and
@@ -113,26 +115,26 @@ inline DecimalNumber scanDecimalPrefix(const char* first, const char* last,
     significant -= shift;  // counts a fraction's leading zeros too: at worst a needless re-take
     anyDigit = anyDigit || p != fractionStart;
   }
+  if (!anyDigit) return DecimalNumber{negative, mantissa, 0, ConversionError::badForm};
   if (significant > SIGNIFICANT_DIGIT_LIMIT) {
     SignificantDigits digits = takeSignificantDigits(significantStart, p);
     mantissa = digits.mantissa;
     shift += digits.rest;
   }
-  number.mantissa = mantissa;
-  if (!anyDigit) return number;
 
   // Exponent: a letter E, D or Q with an optional sign, or a sign alone.
   std::int64_t exponent = 0;
   char c = p != last ? *p : '\0';
   bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
   if (letter || c == '+' || c == '-') {
+    DecimalNumber broken{negative, mantissa, 0, ConversionError::badForm};
     if (letter) ++p;
     bool negativeExponent = false;
     if (p != last && (*p == '+' || *p == '-')) {
       negativeExponent = *p == '-';
       ++p;
     }
-    if (p == last || !isDigit(*p)) return number;
+    if (p == last || !isDigit(*p)) return broken;
     constexpr std::int64_t LIMIT = std::int64_t{1} << 31;  // beyond every signed 32-bit value
     for (; p != last && isDigit(*p); ++p) {
       exponent = std::min(exponent * 10 + digitValue(*p), LIMIT + 1);
@@ -140,13 +142,11 @@ inline DecimalNumber scanDecimalPrefix(const char* first, const char* last,
     if (negativeExponent) exponent = -exponent;
     if (exponent > std::numeric_limits<std::int32_t>::max() ||
         exponent < std::numeric_limits<std::int32_t>::min()) {
-      return number;
+      return broken;
     }
   }
   end = p;
-  number.exponent = exponent + shift;
-  number.error = ConversionError::none;
-  return number;
+  return DecimalNumber{negative, mantissa, exponent + shift, ConversionError::none};
 }
 
 inline constexpr std::uint64_t EXACT_MANTISSA_LIMIT = std::uint64_t{1} << 53;

@@ -14,8 +14,22 @@ RecordSource::RecordSource(int fd, bool interactive, bool diskFile, void (*befor
       interactive_(interactive),
       diskFile_(diskFile),
       beforeWait_(beforeWait),
+      special_(interactive),
       text_(record_) {
   record_[0] = '\0';
+}
+
+// At a terminal, at the end of the input, or after a cut record.
+void RecordSource::nextSpecialRecord() {
+  if (atEnd_) endOfFile();
+  cut_ = false;
+  cutHoldsItem_ = false;
+  special_ = interactive_;
+  if (interactive_) {
+    nextTerminalRecord();
+  } else {
+    nextStreamRecord();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -47,6 +61,7 @@ void RecordSource::appendByte(char c, std::size_t& length) noexcept {
   }
   if (!cut_) cutFirst_ = c;
   cut_ = true;
+  special_ = true;
   if (c != ' ' && c != '\t') cutHoldsItem_ = true;
 }
 
@@ -111,6 +126,20 @@ void RecordSource::takeTerminalLine(std::size_t count) {
 // ---------------------------------------------------------------------------
 // A file or pipe.
 
+// A line that lies whole in the block and ends with LF is read where it
+// lies, its LF ending the record; any other is put together in record_.
+void RecordSource::nextStreamRecordSlowly() {
+  std::size_t available = blockFill_ - blockPosition_;
+  std::size_t n = ordinaryBytes(block_ + blockPosition_, available);
+  if (n < available && block_[blockPosition_ + n] == LF) {
+    text_ = block_ + blockPosition_;
+    length_ = n;
+    blockPosition_ += n + 1;
+    return;
+  }
+  assembleStreamRecord();
+}
+
 // A line that crosses the block, holds a CR or Ctrl-Z, or ends the input:
 // put together in record_ and ended with a zero, with LF, CR, Ctrl-Z and
 // bytes past the limit taken one by one. A Ctrl-Z stays unread, so that it
@@ -167,6 +196,7 @@ void RecordSource::assembleStreamRecord() {
 
 void RecordSource::endOfFile() {
   atEnd_ = true;
+  special_ = true;
   raise(ErrorId::IO_09, "end of file");
 }
 

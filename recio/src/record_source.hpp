@@ -20,6 +20,7 @@
 //   system's text. A waiting read gives way to the keyboard interrupt.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,10 +60,12 @@ class RecordSource {
   static constexpr std::size_t END_OF_INPUT = SIZE_MAX;
 
   bool restOfLineContinuesItem();
+  void nextSpecialRecord();
   void nextTerminalRecord();
   std::size_t completeTerminalLine(std::size_t count);
   void takeTerminalLine(std::size_t count);
   void nextStreamRecord();
+  void nextStreamRecordSlowly();
   void assembleStreamRecord();
   void appendByte(char c, std::size_t& length) noexcept;
   std::size_t readRequest(char* buffer, std::size_t size);
@@ -72,6 +75,10 @@ class RecordSource {
   bool interactive_;
   bool diskFile_;
   void (*beforeWait_)();
+  // Whether next() has more to do than take a line of a file or pipe: at a
+  // terminal, at the end of the input, or after a cut. Set together with
+  // interactive_, atEnd_ and cut_, so the common read tests one flag.
+  bool special_;
   bool atEnd_ = false;  // the end of the input was met
   const char* text_;    // in record_, or where the line lies in block_
   std::size_t length_ = 0;
@@ -88,7 +95,9 @@ class RecordSource {
   std::size_t carriedCount_ = 0;
   std::size_t blockFill_ = 0;
   std::size_t blockPosition_ = 0;
-  char block_[READ_AHEAD_SIZE];
+  // The block, and the slack that the eight-byte steps of nextStreamRecord
+  // and ordinaryBytes may look at past its last byte; all of it is set.
+  char block_[READ_AHEAD_SIZE + 7] = {};
   char record_[RECORD_LIMIT + 1];  // where a record is put together
 };
 
@@ -115,45 +124,52 @@ inline bool endsNumberToken(char c) noexcept {
   return byte < 64 && ((NUMBER_TOKEN_ENDS >> byte) & 1) != 0;
 }
 
-// The count of bytes at p, at most size, before the first LF, CR or Ctrl-Z:
-// eight at a time up to the first control byte, then one by one.
+// The count of bytes at p, at most size, before the first LF, CR or Ctrl-Z,
+// eight at a time. p lies in the block: a step may look at up to seven
+// bytes past size, in the block's slack.
 inline std::size_t ordinaryBytes(const char* p, std::size_t size) noexcept {
   std::size_t n = 0;
-  while (n + 8 <= size) {
+  while (n < size) {
     std::uint64_t controls = lanesBelow(loadLanes(p + n), CTRL_Z + 1);
-    if (controls != 0) {
-      n += static_cast<std::size_t>(firstMarkedLane(controls));
-      break;
+    if (controls == 0) {
+      n += 8;
+      continue;
     }
-    n += 8;
+    n += static_cast<std::size_t>(firstMarkedLane(controls));
+    if (n >= size || isLineControl(p[n])) break;
+    ++n;  // a tab or another control byte of the line
   }
-  while (n < size && !isLineControl(p[n])) ++n;
-  return n;
+  return std::min(n, size);
 }
 
 inline void RecordSource::next() {
-  if (atEnd_) endOfFile();
-  cut_ = false;
-  cutHoldsItem_ = false;
-  if (interactive_) {
-    nextTerminalRecord();
-  } else {
-    nextStreamRecord();
+  if (special_) {
+    nextSpecialRecord();
+    return;
   }
+  nextStreamRecord();
 }
 
-// A line that lies whole in the block and ends with LF is read where it
-// lies, its LF ending the record; any other is put together in record_.
+// The common line: whole in the block, ended by LF, and with no other byte
+// at or below Ctrl-Z before it (no tab, CR or Ctrl-Z), so the first such
+// byte that the eight-byte steps meet is its LF. It is read where it lies.
+// A step may look at up to seven bytes past the block's fill, in its
+// slack: a byte met there is no part of the line, and takes the line, like
+// any other, to nextStreamRecordSlowly.
 inline void RecordSource::nextStreamRecord() {
+  const char* line = block_ + blockPosition_;
   std::size_t available = blockFill_ - blockPosition_;
-  std::size_t n = ordinaryBytes(block_ + blockPosition_, available);
-  if (n < available && block_[blockPosition_ + n] == LF) {
-    text_ = block_ + blockPosition_;
+  for (std::size_t n = 0; n < available; n += 8) {
+    std::uint64_t controls = lanesBelow(loadLanes(line + n), CTRL_Z + 1);
+    if (controls == 0) continue;
+    n += static_cast<std::size_t>(firstMarkedLane(controls));
+    if (n >= available || line[n] != LF) break;
+    text_ = line;
     length_ = n;
     blockPosition_ += n + 1;
     return;
   }
-  assembleStreamRecord();
+  nextStreamRecordSlowly();
 }
 
 }  // namespace recio::detail

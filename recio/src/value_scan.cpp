@@ -16,51 +16,92 @@ bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+// A repeat count is looked for only when the item does not read as a
+// number: "r*" never does, since "*" neither continues a number nor ends
+// its token. So the common read scans its item once, and a read with a
+// repeat count takes the same steps in the same order as one that looked
+// for the count first.
+
 void ValueScan::readInteger(std::int32_t& variable) {
   if (!locateNumber()) return;
+  std::size_t itemStart = scanPosition_;
   const char* first;
   const char* last;
   numberToken(first, last);
   std::int32_t value;
   auto error = convertInteger(first, last, value);
-  if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_37);
+  if (error != ConversionError::none) {
+    scanPosition_ = itemStart;
+    if (!skipRepeatCount()) raiseConversion(error, ErrorId::IO_37);
+    if (!locateNumberAfterRepeatCount()) return;
+    numberToken(first, last);
+    error = convertInteger(first, last, value);
+    if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_37);
+  }
   refuseCutItem(scanPosition_);
   variable = value;
 }
 
 void ValueScan::readReal(double& variable) {
   if (!locateNumber()) return;
+  if (!takeReal(variable)) readRealAfterRepeatCount(variable);
+}
+
+void ValueScan::readRealAfterRepeatCount(double& variable) {
+  if (!skipRepeatCount()) raise(ErrorId::IO_07);
+  if (!locateNumberAfterRepeatCount()) return;
+  if (!takeReal(variable)) raise(ErrorId::IO_07);
+}
+
+inline bool ValueScan::takeReal(double& variable) {
   // One pass finds both the form and the end of the token: the scan stops at
   // the first byte that cannot continue a real, and that byte has to end the
   // token. A token that goes on from there breaks the form, as it would if it
   // had been delimited first and scanned whole.
   const char* text = record_.text();
-  std::size_t length = record_.length();
+  const char* recordEnd = text + record_.length();
   const char* end;
-  DecimalNumber number = scanDecimalPrefix(text + scanPosition_, text + length, end);
-  scanPosition_ = static_cast<std::size_t>(end - text);
-  if (number.error != ConversionError::none || (scanPosition_ < length && !endsNumberToken(*end))) {
-    raise(ErrorId::IO_07);
+  DecimalNumber number = scanDecimalPrefix(text + scanPosition_, recordEnd, end);
+  if (number.error != ConversionError::none || (end != recordEnd && !endsNumberToken(*end))) {
+    return false;
   }
+  scanPosition_ = static_cast<std::size_t>(end - text);
   double value;
   auto error = decimalToDouble(number, value);
   if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_38);
   refuseCutItem(scanPosition_);
   variable = value;
+  return true;
 }
 
 inline bool ValueScan::locateNumber() {
   record_.next();
-  scanPosition_ = 0;
-  for (;;) {
+  const char* text = record_.text();
+  std::size_t length = record_.length();
+  std::size_t p = 0;
+  while (p < length && isBlank(text[p])) ++p;
+  scanPosition_ = p;
+  if (p == length) {
     skipToNextItem();
-    skipBlanks();
-    bool repeated = skipRepeatCount();
-    if (repeated) refuseCutItem(scanPosition_);
-    if (scanPosition_ < record_.length()) break;
-    if (repeated) return false;  // "r*" ends the line: null value
+    text = record_.text();
+    p = scanPosition_;
   }
+  char c = text[p];
+  if (isDigit(c) || c == '-' || c == '+') return true;
+  return classifyItem();
+}
 
+// After "r*": the end of the line is a null value, and so is what would be
+// one without the count, or a blank.
+bool ValueScan::locateNumberAfterRepeatCount() {
+  refuseCutItem(scanPosition_);
+  if (scanPosition_ == record_.length()) return false;
+  return classifyItem();
+}
+
+// An item that starts with neither a digit nor a sign: a number that starts
+// with ".", a null value, or an item that is refused.
+bool ValueScan::classifyItem() {
   const char* text = record_.text();
   char c = text[scanPosition_];
   char following = text[scanPosition_ + 1];  // at the end, the byte that ends the record
@@ -89,9 +130,8 @@ inline bool ValueScan::locateNumber() {
 
 // An optional sign and digits followed by "*" form a repeat count. A read
 // fills one variable, so the count only has to be at least 1: a "*" alone,
-// a zero or a negative count raises IO-07. Inline: it has one caller and
-// runs on every read.
-inline bool ValueScan::skipRepeatCount() {
+// a zero or a negative count raises IO-07.
+bool ValueScan::skipRepeatCount() {
   // The byte that ends the record is neither a sign, a digit nor "*".
   const char* text = record_.text();
   std::size_t p = scanPosition_;
@@ -114,7 +154,7 @@ void ValueScan::skipBlanks() noexcept {
 
 // Passes over the end of the record and over empty and blank lines, but
 // never over a cut-off part of a line that held more than blanks.
-inline void ValueScan::skipToNextItem() {
+void ValueScan::skipToNextItem() {
   while (scanPosition_ == record_.length()) {
     if (record_.cutHidesItem()) raise(ErrorId::IO_07);
     record_.next();

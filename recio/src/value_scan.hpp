@@ -37,9 +37,19 @@ class ValueScan {
 
  private:
   // Moves the scan position to the start of the value's number and returns
-  // true, or returns false for a null value; raises for anything else.
+  // true, or returns false for a null value; raises for anything else. A
+  // repeat count is not looked for: see skipRepeatCount.
   [[gnu::always_inline]] inline bool locateNumber();
+  bool classifyItem();
+  // Where the item at the scan position does not read as a number: passes
+  // a repeat count and returns true, returns false when there is none, or
+  // raises for a count below 1.
   bool skipRepeatCount();
+  bool locateNumberAfterRepeatCount();
+  // Stores the real at the scan position and returns true, or returns false
+  // when its token breaks the real form; raises for a real out of range.
+  [[gnu::always_inline]] inline bool takeReal(double& variable);
+  [[gnu::noinline]] void readRealAfterRepeatCount(double& variable);
   void skipBlanks() noexcept;
   void skipToNextItem();
   void readComplexConstant();
