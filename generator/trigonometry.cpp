@@ -83,13 +83,15 @@ int bitAt(const std::uint32_t* words, int count, int position) {
   return static_cast<int>(words[position / 32] >> (position % 32) & 1);
 }
 
-// The bits from low to low + width - 1 (width at most 64) as a number.
+// The bits from low to low + width - 1 (width at most 64) as a number;
+// bits outside the words count as zeros.
 std::uint64_t bitsFrom(const std::uint32_t* words, int count, int low, int width) {
-  std::uint64_t value = 0;
-  for (int position = low + width - 1; position >= low; --position) {
-    value = value << 1 | static_cast<std::uint64_t>(bitAt(words, count, position));
-  }
-  return value;
+  auto word = [&](int i) { return i >= 0 && i < count ? std::uint64_t{words[i]} : 0; };
+  const int index = low >= 0 ? low / 32 : -((31 - low) / 32);  // rounded down
+  const int shift = low - 32 * index;                          // 0 to 31
+  std::uint64_t value = (word(index) | word(index + 1) << 32) >> shift;
+  if (shift != 0) value |= word(index + 2) << (64 - shift);
+  return width == 64 ? value : value & ((std::uint64_t{1} << width) - 1);
 }
 
 // product (aCount + bCount words) = a * b.
