@@ -5,7 +5,6 @@
 #else
 #include <fenv.h>
 #endif
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -85,17 +84,6 @@ int openWithoutWaiting(const char* path, int flags, struct stat& status) {
 }
 
 }  // namespace
-
-const bool CONSOLE_LINE_END_IS_LF = true;
-const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
-const int INVALID_ARGUMENT_ERROR = EINVAL;
-const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;
-
-Handle standardInput() noexcept { return STDIN_FILENO; }
-Handle standardOutput() noexcept { return STDOUT_FILENO; }
-Handle standardError() noexcept { return STDERR_FILENO; }
-
-void prepareStandardHandles() noexcept {}  // POSIX descriptors never translate bytes
 
 int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
   return queryDescriptorKind(fd(handle), kind);

@@ -1,10 +1,12 @@
 // The calls that the Linux and the WebAssembly sides of the platform seam
-// make alike, through the POSIX interface both have: the errno table, the
-// existence of a name and whether it may be written, the full path, the
-// kind and identity of an open file, its cut and its close, and the lookup
-// in the environment.
+// make alike, through the POSIX interface both have: the standard
+// descriptors and the system's limits, the errno table, the existence of a
+// name and whether it may be written, the full path, the kind and identity
+// of an open file, its cut and its close, and the lookup in the
+// environment.
 #include "platform_posix.hpp"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,19 @@ HandleKind kindOf(mode_t mode) {
 }
 
 }  // namespace
+
+const bool CONSOLE_LINE_END_IS_LF = true;
+const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
+const int INVALID_ARGUMENT_ERROR = EINVAL;
+const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;
+
+Handle standardInput() noexcept { return STDIN_FILENO; }
+Handle standardOutput() noexcept { return STDOUT_FILENO; }
+Handle standardError() noexcept { return STDERR_FILENO; }
+
+// Descriptors never translate bytes, and the WebAssembly host passes them
+// as they are.
+void prepareStandardHandles() noexcept {}
 
 ErrorKind errorKind(int error) noexcept {
   switch (error) {

@@ -60,17 +60,6 @@ int hostResult(int result, std::size_t& count) {
 
 }  // namespace
 
-const bool CONSOLE_LINE_END_IS_LF = true;
-const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
-const int INVALID_ARGUMENT_ERROR = EINVAL;
-const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;
-
-Handle standardInput() noexcept { return STDIN_FILENO; }
-Handle standardOutput() noexcept { return STDOUT_FILENO; }
-Handle standardError() noexcept { return STDERR_FILENO; }
-
-void prepareStandardHandles() noexcept {}  // the host passes bytes as they are
-
 int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
   if (isStandard(handle)) {
     int answer = zarev_standard_kind(fd(handle));
