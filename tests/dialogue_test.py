@@ -12,13 +12,8 @@ from harness import (BANNER, DIALOGUE, E1, E2, EXAMPLE_ANSWERS, EXAMPLE_F01, EXA
 class CompleteRun(harness.Workspace):
     def test_worked_example(self):
         result = self.run_zarev(EXAMPLE_ANSWERS)
-        self.assertEqual(result.stdout, DIALOGUE)
-        self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.returncode, 0)
-        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
-        self.assertEqual(self.content("f01"), EXAMPLE_F01)
+        self.assert_worked_example(result)
         self.assertEqual((len(EXAMPLE_ZAREVN_OUT), len(EXAMPLE_F01)), (493, 612))
-        self.assertEqual(self.files(), ["f01", "zarevn.out"])
 
     def test_answers_in_free_form(self):
         # Blanks, a comma after the value, exponent letters, empty lines,

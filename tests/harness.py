@@ -146,6 +146,20 @@ class Workspace(unittest.TestCase):
     def files(self):
         return sorted(os.listdir(self.dir))
 
+    def assert_worked_example(self, result, extra_files=None):
+        """The worked example ran to its end: the whole dialogue, no report,
+        status 0, both files byte for byte, and besides them exactly the
+        extra files named, each with its content."""
+        extra_files = extra_files or {}
+        self.assertEqual(result.stdout, DIALOGUE)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+        self.assertEqual(self.content("f01"), EXAMPLE_F01)
+        for name, content in extra_files.items():
+            self.assertEqual(self.content(name), content)
+        self.assertEqual(self.files(), sorted(["f01", "zarevn.out", *extra_files]))
+
     def run_zarev(self, answers=b"", env=None, prefix=(), shell=None, stdout=subprocess.PIPE,
                   timeout=30, cwd=None, preexec_fn=None, args=()):
         """Runs the program with answers on a pipe and args on its command

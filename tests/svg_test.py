@@ -19,8 +19,7 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 import harness
-from harness import (DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_XYZ, EXAMPLE_ZAREVN_OUT,
-                     report)
+from harness import EXAMPLE_ANSWERS, EXAMPLE_XYZ, report
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOC_SVG = os.path.join(SOURCE_DIR, "doc", "ethylene.svg")
@@ -303,13 +302,7 @@ class WorkedExample(Workspace):
             with self.subTest(args=args):
                 self.renew()
                 result = self.run_zarev(EXAMPLE_ANSWERS, args=args)
-                self.assertEqual(result.stdout, DIALOGUE)
-                self.assertEqual(result.stderr, b"")
-                self.assertEqual(result.returncode, 0)
-                self.assertEqual(self.content("ethylene.svg"), committed)
-                self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
-                self.assertEqual(self.content("f01"), EXAMPLE_F01)
-                self.assertEqual(self.files(), ["ethylene.svg", "f01", "zarevn.out"])
+                self.assert_worked_example(result, {"ethylene.svg": committed})
 
     def test_tooltips_labels_and_title(self):
         drawing = Drawing(self.draw((6, 1, 1.339, 1.086, 117.6)))

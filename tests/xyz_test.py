@@ -12,8 +12,8 @@ import subprocess
 import unittest
 
 import harness
-from harness import (BANNER, DIALOGUE, E2, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_XYZ,
-                     EXAMPLE_ZAREVN_OUT, P1, P2, P3, P4, P5, lines, report)
+from harness import (BANNER, E2, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_XYZ, P1, P2, P3, P4, P5,
+                     lines, report)
 
 SYSTEM_PYTHON = "/usr/bin/python3"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbabel_reader.py")
@@ -35,13 +35,7 @@ class Content(harness.Workspace):
             with self.subTest(args=args):
                 self.renew()
                 result = self.run_zarev(EXAMPLE_ANSWERS, args=args)
-                self.assertEqual(result.stdout, DIALOGUE)
-                self.assertEqual(result.stderr, b"")
-                self.assertEqual(result.returncode, 0)
-                self.assertEqual(self.content("mol.xyz"), EXAMPLE_XYZ)
-                self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
-                self.assertEqual(self.content("f01"), EXAMPLE_F01)
-                self.assertEqual(self.files(), ["f01", "mol.xyz", "zarevn.out"])
+                self.assert_worked_example(result, {"mol.xyz": EXAMPLE_XYZ})
 
     def test_same_element_twice_and_values_that_do_not_fit(self):
         # One element: the formula counts six atoms. A coordinate of ten
