@@ -8,9 +8,12 @@ namespace {
 using recio::FormatDescription;
 using recio::parseFormat;
 
-// "zarevn.out"
-constexpr FormatDescription ZAREVN_COUNT = parseFormat("('    8')");
-constexpr FormatDescription ZAREVN_FLAGS =
+// "zarevn.out": three fixed header lines, then the atoms. The later
+// calculation reads the header as it stands; this program never changes
+// it, and its 8 and eight 1s count nothing of the molecule here (six
+// atoms, two classes): they are fixed text, not computed values.
+constexpr FormatDescription ZAREVN_HEADER_FIRST = parseFormat("('    8')");
+constexpr FormatDescription ZAREVN_HEADER_SECOND_AND_THIRD =
     parseFormat("('    1    1    1    1    1    1    1    1')");
 constexpr FormatDescription ZAREVN_ATOM = parseFormat("(3D20.10,I5)");
 
@@ -49,9 +52,9 @@ void connectOutputFiles() {
 }
 
 void writeOutputFiles(const AtomTable& table) {
-  writeLine(ZAREVN_OUT, ZAREVN_COUNT);
-  writeLine(ZAREVN_OUT, ZAREVN_FLAGS);
-  writeLine(ZAREVN_OUT, ZAREVN_FLAGS);
+  writeLine(ZAREVN_OUT, ZAREVN_HEADER_FIRST);
+  writeLine(ZAREVN_OUT, ZAREVN_HEADER_SECOND_AND_THIRD);
+  writeLine(ZAREVN_OUT, ZAREVN_HEADER_SECOND_AND_THIRD);
   for (const AtomRow& atom : table) {
     writeLine<ZAREVN_ATOM>(ZAREVN_OUT, atom.bohr.x, atom.bohr.y, atom.bohr.z, atom.neq);
   }

@@ -15,12 +15,28 @@ using detail::DecimalExpansion;
 using detail::DecodedDouble;
 using detail::ValueKind;
 
-// The doubles nearest to 1e-100 and 1e99: between them (both excluded) an
-// exponent field uses the letter form "D+nn".
+// The exponent part of a D field, decided here alone. The letter form, "D",
+// a sign and two digits, serves a magnitude of zero or one strictly between
+// the doubles nearest to 1e-100 and 1e99; every other magnitude has the
+// plain form, a sign and three digits. The form is chosen from the value
+// before rounding, so a magnitude just below 1e99 that rounds up to 0.1 times 10^100 keeps the letter form,
+// whose two digits cannot hold 100, and that field is asterisks. No other
+// exponent overflows: the plain form's three digits hold every double's.
 constexpr double LETTER_FORM_LOWER = 0x1.bff2ee48e0530p-333;
 constexpr double LETTER_FORM_UPPER = 0x1.d42aea2879f2ep+328;
 constexpr std::uint64_t LETTER_FORM_LOWER_BITS = std::bit_cast<std::uint64_t>(LETTER_FORM_LOWER);
 constexpr std::uint64_t LETTER_FORM_UPPER_BITS = std::bit_cast<std::uint64_t>(LETTER_FORM_UPPER);
+
+struct ExponentPart {
+  bool letterForm;
+
+  static ExponentPart chosenFor(const DecodedDouble& decoded) noexcept {
+    return {decoded.kind == ValueKind::ZERO || (decoded.magnitudeBits > LETTER_FORM_LOWER_BITS &&
+                                                decoded.magnitudeBits < LETTER_FORM_UPPER_BITS)};
+  }
+  // Whether the printed exponent's magnitude has room in this form.
+  bool holds(int magnitude) const noexcept { return !letterForm || magnitude <= 99; }
+};
 
 // ---------------------------------------------------------------------------
 // Field writers.
@@ -145,13 +161,12 @@ void writeFixedRounded(char* out, unsigned w, unsigned d, bool negative, std::ui
 
 // Writes an exponent field, [-]0.<d digits><exponent part of 4
 // characters>, for the value 0.D1...Dd times 10^printed; writeDigits puts
-// the d digits at the place it is given. Outside the letter form's range
-// the exponent part is a sign and three digits.
+// the d digits at the place it is given.
 template <typename WriteDigits>
-void writeExponentText(char* out, unsigned w, unsigned d, bool negative, bool letterForm,
+void writeExponentText(char* out, unsigned w, unsigned d, bool negative, ExponentPart part,
                        int printed, WriteDigits writeDigits) {
   const int printedMagnitude = printed < 0 ? -printed : printed;
-  if (letterForm && printedMagnitude > 99) return fillField(out, w, '*');
+  if (!part.holds(printedMagnitude)) return fillField(out, w, '*');
   const int length = (negative ? 1 : 0) + 2 + static_cast<int>(d) + 4;
   bool dropZero = false;
   char* at = startField(out, w, length, negative, true, dropZero);
@@ -160,7 +175,7 @@ void writeExponentText(char* out, unsigned w, unsigned d, bool negative, bool le
   *at++ = '.';
   writeDigits(at);
   at += d;
-  if (letterForm) {
+  if (part.letterForm) {
     *at++ = 'D';
     *at++ = printed < 0 ? '-' : '+';
     detail::writeDigits(at + 2, std::uint64_t(printedMagnitude), 2);
@@ -225,14 +240,12 @@ void renderExponentField(char* out, double value, unsigned w, unsigned d) {
   if (decoded.kind == ValueKind::INFINITE || decoded.kind == ValueKind::NOT_A_NUMBER) {
     return renderNonFinite(out, decoded, w);
   }
-  const bool letterForm =
-      decoded.kind == ValueKind::ZERO || (decoded.magnitudeBits > LETTER_FORM_LOWER_BITS &&
-                                          decoded.magnitudeBits < LETTER_FORM_UPPER_BITS);
+  const ExponentPart part = ExponentPart::chosenFor(decoded);
   const int n = static_cast<int>(d);
 
   // At most 17 digits, with the scale q = d - s within the small powers of
   // five: one product gives them, written straight into the field.
-  if (letterForm && decoded.kind == ValueKind::FINITE && n <= 17) {
+  if (part.letterForm && decoded.kind == ValueKind::FINITE && n <= 17) {
     const int estimate = detail::estimateDecimalExponent(decoded);
     if (n - estimate >= 0 && n - estimate <= detail::MAX_POW5_EXPONENT) {
       // n + 1 digits, or n + 2 when s is one more than the estimate; the
@@ -248,14 +261,14 @@ void renderExponentField(char* out, double value, unsigned w, unsigned d) {
         rounded = detail::POW10[static_cast<std::size_t>(n - 1)];
         ++s;
       }
-      return writeExponentText(out, w, d, decoded.negative, letterForm, s + 1,
+      return writeExponentText(out, w, d, decoded.negative, part, s + 1,
                                [&](char* at) { detail::writeDigits(at + d, rounded, n); });
     }
   }
 
   const DecimalExpansion expansion = detail::expandDecimal(decoded, n);
   const int printed = decoded.kind == ValueKind::ZERO ? 0 : expansion.exponent + 1;
-  writeExponentText(out, w, d, expansion.negative, letterForm, printed, [&](char* at) {
+  writeExponentText(out, w, d, expansion.negative, part, printed, [&](char* at) {
     const auto digitCount = static_cast<std::size_t>(expansion.digitCount);
     std::memcpy(at, expansion.digits, digitCount);
     if (d > digitCount) std::memset(at + digitCount, '0', d - digitCount);
