@@ -23,8 +23,9 @@ struct NumberText {
 // A position on the canvas, three decimals at most.
 NumberText pixels(double value);
 
-// A typed value as the labels show it: rounded to the five decimals of
-// f01, in its shortest form.
+// A typed value as the labels show it, in its shortest form: rounded to the
+// five decimals of f01 from 1 up, to six significant digits below 1
+// ("0.0123457", "1E-10"), in the scientific form from 10^8 up.
 NumberText typedValue(double value);
 
 // A coordinate as the atom's tooltip shows it: five decimals, as in f01.

@@ -40,7 +40,7 @@ constexpr FormatDescription SVG_LINE =
     parseFormat("('<line x1=\"',A,'\" y1=\"',A,'\" x2=\"',A,'\" y2=\"',A,'\"/>')");
 constexpr FormatDescription SVG_GROUP_END = parseFormat("('</g>')");
 constexpr FormatDescription SVG_ARC = parseFormat(
-    "('<path id=\"angle-arc\" d=\"M ',A,' ',A,' A ',A,' ',A,' 0 0 ',A,' ',A,' ',A,"
+    "('<path id=\"angle-arc\" d=\"M ',A,' ',A,' A ',A,' ',A,' 0 ',A,' ',A,' ',A,' ',A,"
     "'\" fill=\"none\" stroke=\"#4d4d4d\" stroke-width=\"1.5\"/>')");
 constexpr FormatDescription SVG_ATOMS_START =
     parseFormat("('<g id=\"atoms\" stroke=\"#1a1a1a\" stroke-width=\"1.5\">')");
@@ -108,7 +108,9 @@ void writeHeader(std::string_view formula) {
                          pixels(HEADING_FONT).view(), formula);
 }
 
-// Notes, one a line under the heading, for what cannot be drawn.
+// Notes, one a line under the heading, for what the drawing cannot show:
+// atoms that are not drawn, atoms drawn one over the other, labels with no
+// room left.
 struct Notes {
   int count = 0;
   void write(std::string_view first, std::string_view second, std::string_view third) {
@@ -126,6 +128,28 @@ void writeNotes(const AtomTable& table, const Layout& layout) {
     const AtomName name = atomName(table, row);
     notes.write(name.view(), std::string_view(row < 2 ? " (A)" : " (B)"),
                 " is not drawn: its coordinates are not finite numbers");
+  }
+  for (std::size_t first = 0; first < ATOMS; ++first) {
+    if (!layout.shown[first] || layout.group[first] != first) continue;
+    // "C1, H1 and H2": each atom of the group, in the order of the table.
+    char text[40];
+    std::size_t length = 0;
+    std::size_t members = 0;
+    std::size_t last = first;
+    for (std::size_t row = first + 1; row < ATOMS; ++row) {
+      if (layout.shown[row] && layout.group[row] == first) last = row;
+    }
+    if (last == first) continue;
+    auto append = [&](std::string_view part) {
+      for (char c : part) text[length++] = c;
+    };
+    for (std::size_t row = first; row <= last; ++row) {
+      if (!layout.shown[row] || layout.group[row] != first) continue;
+      if (members > 0) append(row == last ? " and " : ", ");
+      append(atomName(table, row).view());
+      ++members;
+    }
+    notes.write(std::string_view(text, length), " are drawn one over the other", "");
   }
   const Label& aa = layout.distanceAA;
   const Label& ab = layout.distanceAB;
@@ -150,8 +174,9 @@ void writeBonds(const Layout& layout) {
   if (arc.drawn) {
     const NumberText radius = pixels(arc.radius);
     writeLine<SVG_ARC>(SVG, pixels(arc.ends[0].x).view(), pixels(arc.ends[0].y).view(),
-                       radius.view(), radius.view(), std::string_view(arc.sweep ? "1" : "0"),
-                       pixels(arc.ends[1].x).view(), pixels(arc.ends[1].y).view());
+                       radius.view(), radius.view(), std::string_view(arc.large ? "1" : "0"),
+                       std::string_view(arc.sweep ? "1" : "0"), pixels(arc.ends[1].x).view(),
+                       pixels(arc.ends[1].y).view());
   }
 }
 

@@ -49,6 +49,7 @@ constexpr double HEADING_CHARACTER = 14;
 constexpr double HEADING_ASCENT = 24;
 constexpr double HEADING_DESCENT = 6;
 constexpr double HEADING_MARGIN = 4;
+constexpr double NOTES_DESCENT = 4;
 constexpr double BAR_BOX_MARGIN = 2;
 constexpr double BAR_BOX_WIDTH = 140;
 constexpr double SMALL_TEXT_ASCENT = 12;  // of the bar's text and the axes' letters
@@ -143,6 +144,44 @@ void layOut(const AtomTable& table, Layout& layout) {
   layout.barExponent = exponent;
 }
 
+// Groups the atoms drawn one over the other: each joins the group of the
+// first atom before it whose centre lies within ATOM_RADIUS of its own, or
+// of an atom of that group.
+void groupCoincidingAtoms(Layout& layout) {
+  for (std::size_t i = 0; i < ATOMS; ++i) layout.group[i] = i;
+  for (std::size_t i = 0; i < ATOMS; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!layout.shown[i] || !layout.shown[j]) continue;
+      if (length(layout.at[i] - layout.at[j]) >= ATOM_RADIUS) continue;
+      // Join the two groups under the smaller first atom.
+      const std::size_t from = std::max(layout.group[i], layout.group[j]);
+      const std::size_t to = std::min(layout.group[i], layout.group[j]);
+      for (std::size_t k = 0; k < ATOMS; ++k) {
+        if (layout.group[k] == from) layout.group[k] = to;
+      }
+    }
+  }
+}
+
+// How many lines of notes come before the labels' own: an atom that is not
+// drawn, or a group of atoms drawn one over the other, takes one each.
+std::size_t atomNoteLines(const Layout& layout) {
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < ATOMS; ++i) {
+    if (!layout.shown[i]) {
+      ++lines;
+    } else if (layout.group[i] == i) {
+      for (std::size_t j = i + 1; j < ATOMS; ++j) {
+        if (layout.shown[j] && layout.group[j] == i) {
+          ++lines;
+          break;
+        }
+      }
+    }
+  }
+  return lines;
+}
+
 bool overlaps(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -216,30 +255,51 @@ bool isFree(const Layout& layout, const Taken& taken, const Box& box) {
   return true;
 }
 
-// Where a label goes: from anchor along the first of the ways, with a gap
-// between the anchor and the label's nearest edge, the first place where
-// it stays clear of the drawing; when there is none, the same along the
-// other ways in turn; when there is none at all, the first place tried.
-Point placeLabel(const Layout& layout, Taken& taken, Point anchor, std::span<const Point> ways,
-                 double gap, std::size_t characters) {
-  const Point half = labelHalfSize(characters);
+// Places label: from anchor along the first of the ways, with a gap
+// between the anchor and the label's nearest edge, at the first place
+// where it stays clear of the drawing; when there is none, the same along
+// the other ways in turn. Where the drawing leaves no room on those ways
+// (atoms in one point, a narrow angle at the canvas's edge), the nearest
+// free place in any direction around the anchor, ring by ring. Where there
+// is none at all, the label is not placed, and goes to the notes.
+void placeLabel(const Layout& layout, Taken& taken, Label& label, Point anchor,
+                std::span<const Point> ways, double gap) {
+  const Point half = labelHalfSize(label.value.length + characterCount(label.unit));
   auto start = [&](Point along) {
     return gap + std::fabs(along.x) * half.x + std::fabs(along.y) * half.y;
   };
+  auto tryAt = [&](Point centre) {
+    const Box box = labelBox(centre, half);
+    if (!isFree(layout, taken, box)) return false;
+    taken.add(box);
+    label.centre = centre;
+    label.placed = true;
+    return true;
+  };
   for (const Point& along : ways) {
     for (int i = 0; i < PLACE_TRIES; ++i) {
-      Point centre = anchor + along * (start(along) + PLACE_STEP * i);
-      const Box box = labelBox(centre, half);
-      if (isFree(layout, taken, box)) {
-        taken.add(box);
-        return centre;
-      }
+      if (tryAt(anchor + along * (start(along) + PLACE_STEP * i))) return;
     }
   }
-  const Point way = ways.front();
-  Point first = anchor + way * start(way);
-  taken.add(labelBox(first, half));
-  return first;
+  // The ring: RING_WAYS directions, turned from the first way to either
+  // side in turn, the nearer ring first.
+  constexpr int RING_WAYS = 24;
+  constexpr double COSINE = 0.9659258262890683;  // of 15 degrees, 360 / RING_WAYS
+  constexpr double SINE = 0.25881904510252074;
+  const double farthest = std::max(CANVAS_WIDTH, CANVAS_HEIGHT);
+  for (double distance = gap; distance < farthest; distance += PLACE_STEP) {
+    Point left = ways.front();
+    Point right = ways.front();
+    for (int turn = 0; turn <= RING_WAYS / 2; ++turn) {
+      if (tryAt(anchor + left * (start(left) + distance - gap))) return;
+      if (turn > 0 && turn < RING_WAYS / 2 &&
+          tryAt(anchor + right * (start(right) + distance - gap))) {
+        return;
+      }
+      left = turned(left, COSINE, SINE);
+      right = turned(right, COSINE, -SINE);
+    }
+  }
 }
 
 // The ways for a distance label: the normal of its bond, then that turned
@@ -250,20 +310,14 @@ std::array<Point, 3> besideBond(Point normal) {
   return {normal, turned(normal, COSINE, SINE), turned(normal, COSINE, -SINE)};
 }
 
-std::size_t characters(const Label& label) {
-  return label.value.length + characterCount(label.unit);
-}
-
 // A-A under the bond between the A atoms.
 void placeDistanceAA(Layout& layout, Taken& taken) {
   if (!layout.shown[0] || !layout.shown[1]) return;
   const Point bond = layout.at[0] - layout.at[1];
   Point normal = direction({-bond.y, bond.x}, {0, 1});
   if (normal.y < 0) normal = normal * -1;
-  layout.distanceAA.centre =
-      placeLabel(layout, taken, middle(layout.at[0], layout.at[1]), besideBond(normal),
-                 BOND_LABEL_GAP, characters(layout.distanceAA));
-  layout.distanceAA.placed = true;
+  placeLabel(layout, taken, layout.distanceAA, middle(layout.at[0], layout.at[1]),
+             besideBond(normal), BOND_LABEL_GAP);
 }
 
 // A-B beside the upper bond of the second A, on the side away from the
@@ -277,14 +331,12 @@ void placeDistanceAB(Layout& layout, Taken& taken) {
   const Point outward = anchor - molecule;
   const double side = normal.x * outward.x + normal.y * outward.y;
   if (side < 0 || (side == 0 && normal.y > 0)) normal = normal * -1;
-  layout.distanceAB.centre = placeLabel(layout, taken, anchor, besideBond(normal), BOND_LABEL_GAP,
-                                        characters(layout.distanceAB));
-  layout.distanceAB.placed = true;
+  placeLabel(layout, taken, layout.distanceAB, anchor, besideBond(normal), BOND_LABEL_GAP);
 }
 
 // The angle inside its arc at the first A: on its bisector, or half-way
 // from there to either bond.
-void placeAngle(Layout& layout, Taken& taken) {
+void placeAngle(Layout& layout, Taken& taken, double distanceAB) {
   if (!layout.shown[0] || !layout.shown[2] || !layout.shown[3]) return;
   const Point a = layout.at[0];
   const Point first = layout.at[2] - a;
@@ -302,16 +354,24 @@ void placeAngle(Layout& layout, Taken& taken) {
                                                 std::min(firstLength, secondLength) * 0.55));
     arc.ends[0] = a + u * arc.radius;
     arc.ends[1] = a + v * arc.radius;
-    arc.sweep = u.x * v.y - u.y * v.x > 0;
+    // The typed angle opens from the first A atom the way its B atoms lie
+    // along z, across to the right, or to the left for a negative A-B: its
+    // bisector is that way, by symmetry. Turned into radians it can come
+    // out a hair over 180 degrees (from 179.999995 typed), and then the arc
+    // is the larger one, from the first bond the way that passes there.
+    const Point opening = {distanceAB < 0 ? -1.0 : 1.0, 0};
+    const Point sum = u + v;
+    const bool overHalf = sum.x * opening.x + sum.y * opening.y <= 0;
+    arc.large = overHalf && (sum.x != 0 || sum.y != 0);
+    arc.sweep = overHalf ? u.x * opening.y - u.y * opening.x > 0 : u.x * v.y - u.y * v.x > 0;
     arc.drawn = true;
-    const Point bisector = direction(u + v, away);
+    const Point bisector = overHalf ? opening : direction(sum, opening);
     ways[0] = bisector;
     ways[1] = direction(bisector + u, bisector);
     ways[2] = direction(bisector + v, bisector);
     labelGap = arc.radius + ARC_LABEL_GAP;
   }
-  layout.angle.centre = placeLabel(layout, taken, a, ways, labelGap, characters(layout.angle));
-  layout.angle.placed = true;
+  placeLabel(layout, taken, layout.angle, a, ways, labelGap);
 }
 
 }  // namespace
@@ -330,10 +390,15 @@ Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::st
   taken.add({BAR_LEFT - BAR_BOX_MARGIN, BAR_LABEL_BASELINE - SMALL_TEXT_ASCENT,
              BAR_LEFT + BAR_BOX_WIDTH, CANVAS_HEIGHT});
   taken.add({AXES_BOX_LEFT, AXES_BOX_TOP, CANVAS_WIDTH, CANVAS_HEIGHT});
+  groupCoincidingAtoms(layout);
+  if (const std::size_t lines = atomNoteLines(layout); lines > 0) {
+    taken.add({NOTES_X - HEADING_MARGIN, NOTES_BASELINE - NOTES_FONT, CANVAS_WIDTH,
+               NOTES_BASELINE + NOTES_LINE * static_cast<double>(lines - 1) + NOTES_DESCENT});
+  }
 
   placeDistanceAA(layout, taken);
   placeDistanceAB(layout, taken);
-  placeAngle(layout, taken);
+  placeAngle(layout, taken, input.distanceAB);
   return layout;
 }
 

@@ -82,14 +82,19 @@ struct Arc {
   bool drawn = false;
   Point ends[2] = {};
   double radius = 0;
+  bool large = false;  // the SVG large-arc flag: the arc is more than half a circle
   bool sweep = false;  // the SVG sweep flag: true for the way of growing angles
 };
 
 struct Layout {
   std::array<Point, ATOMS> at{};
   std::array<bool, ATOMS> shown{};  // false for an atom with a coordinate that is not finite
-  double barLength = 0;             // pixels
-  int barExponent = 0;              // the bar stands for 10^barExponent angstrom
+  // The first atom of the group each atom is drawn over: atoms whose
+  // centres lie closer than ATOM_RADIUS hide each other's symbol, and the
+  // notes say so. An atom by itself is its own group.
+  std::array<std::size_t, ATOMS> group{};
+  double barLength = 0;  // pixels
+  int barExponent = 0;   // the bar stands for 10^barExponent angstrom
   Label distanceAA, distanceAB, angle;
   Arc arc;
 };
