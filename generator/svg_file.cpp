@@ -120,6 +120,33 @@ struct Notes {
   }
 };
 
+// The names of the atoms drawn over first, "C1, H1 and H2", in the order of
+// the table; none when first is by itself or not the first of its group.
+struct GroupNames {
+  char text[40] = {};  // "Pu1, Pu2, Pu3, Pu4, Pu5 and Pu6" at most
+  std::size_t length = 0;
+  std::string_view view() const { return {text, length}; }
+  void append(std::string_view part) {
+    for (char c : part) text[length++] = c;
+  }
+};
+
+GroupNames groupNames(const AtomTable& table, const Layout& layout, std::size_t first) {
+  GroupNames names;
+  if (!layout.shown[first] || layout.group[first] != first) return names;
+  std::size_t last = first;
+  for (std::size_t row = first + 1; row < ATOMS; ++row) {
+    if (layout.shown[row] && layout.group[row] == first) last = row;
+  }
+  if (last == first) return names;
+  for (std::size_t row = first; row <= last; ++row) {
+    if (!layout.shown[row] || layout.group[row] != first) continue;
+    if (row != first) names.append(row == last ? " and " : ", ");
+    names.append(atomName(table, row).view());
+  }
+  return names;
+}
+
 void writeNotes(const AtomTable& table, const Layout& layout) {
   writeLine<SVG_NOTES_START>(SVG, pixels(NOTES_FONT).view());
   Notes notes;
@@ -130,26 +157,8 @@ void writeNotes(const AtomTable& table, const Layout& layout) {
                 " is not drawn: its coordinates are not finite numbers");
   }
   for (std::size_t first = 0; first < ATOMS; ++first) {
-    if (!layout.shown[first] || layout.group[first] != first) continue;
-    // "C1, H1 and H2": each atom of the group, in the order of the table.
-    char text[40];
-    std::size_t length = 0;
-    std::size_t members = 0;
-    std::size_t last = first;
-    for (std::size_t row = first + 1; row < ATOMS; ++row) {
-      if (layout.shown[row] && layout.group[row] == first) last = row;
-    }
-    if (last == first) continue;
-    auto append = [&](std::string_view part) {
-      for (char c : part) text[length++] = c;
-    };
-    for (std::size_t row = first; row <= last; ++row) {
-      if (!layout.shown[row] || layout.group[row] != first) continue;
-      if (members > 0) append(row == last ? " and " : ", ");
-      append(atomName(table, row).view());
-      ++members;
-    }
-    notes.write(std::string_view(text, length), " are drawn one over the other", "");
+    const GroupNames group = groupNames(table, layout, first);
+    if (group.length > 0) notes.write(group.view(), " are drawn one over the other", "");
   }
   const Label& aa = layout.distanceAA;
   const Label& ab = layout.distanceAB;
