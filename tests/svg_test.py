@@ -9,11 +9,13 @@ headless Chromium, show the atoms in their colours."""
 import hashlib
 import math
 import os
+import random
 import re
 import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 import zlib
@@ -119,8 +121,8 @@ def name(element):
 
 
 def path_extent(d):
-    """Points that bound the path: its vertices, and for an arc (of at most
-    half a circle) the box of its radius around its chord's middle."""
+    """Points that bound the path: its vertices, and for an arc the box of
+    its whole circle."""
     tokens = re.findall(r"[A-Za-z]|-?[\d.]+(?:[eE][-+]?\d+)?", d)
     points, x, y, start, i, command = [], 0.0, 0.0, (0.0, 0.0), 0, None
     while i < len(tokens):
@@ -148,13 +150,19 @@ def path_extent(d):
             i += 1
             y = y + v if relative else v
         elif c == "A":
-            rx, ry, _, large, _, ex, ey = take(7)
+            rx, ry, _, _, _, ex, ey = take(7)
             i += 7
-            assert large == 0, "an arc of more than half a circle"
             nx, ny = (x + ex, y + ey) if relative else (ex, ey)
+            # The whole circle, around either centre that the radius
+            # allows, holds the arc.
             mx, my = (x + nx) / 2, (y + ny) / 2
             r = max(rx, ry)
-            points += [(mx - r, my - r), (mx + r, my + r)]
+            half = math.dist((x, y), (nx, ny)) / 2
+            off = math.sqrt(max(r * r - half * half, 0))
+            normal = ((y - ny) / (2 * half), (nx - x) / (2 * half)) if half else (0, 0)
+            for side in (1, -1):
+                cx, cy = mx + side * off * normal[0], my + side * off * normal[1]
+                points += [(cx - r, cy - r), (cx + r, cy + r)]
             x, y = nx, ny
         else:
             raise AssertionError("path command not understood: " + command)
@@ -228,6 +236,69 @@ def text_box(text, x, y, size, anchor):
 
 def boxes_overlap(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def label_box(text, x, y, size):
+    """A label's box as the layout reserves it: centred across on x, its
+    middle a third of the font size above the baseline, CHARACTER_EM for
+    each character and 2 pixels of padding around."""
+    half_width = len(text) * CHARACTER_EM * size / 2 + 2
+    half_height = size / 2 + 2
+    middle = y - size / 3
+    return x - half_width, middle - half_height, x + half_width, middle + half_height
+
+
+def box_to_point(box, point):
+    dx = max(box[0] - point[0], 0, point[0] - box[2])
+    dy = max(box[1] - point[1], 0, point[1] - box[3])
+    return math.hypot(dx, dy)
+
+
+def segment_to_point(a, b, point):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    squared = dx * dx + dy * dy
+    t = 0 if squared == 0 else max(0, min(1, ((point[0] - a[0]) * dx + (point[1] - a[1]) * dy)
+                                         / squared))
+    return math.dist(point, (a[0] + t * dx, a[1] + t * dy))
+
+
+def box_to_segment(box, a, b):
+    """The distance between a box and a segment: 0 where they cross."""
+    enter, leave = 0.0, 1.0
+    d = (b[0] - a[0], b[1] - a[1])
+    for k, low, high in ((0, box[0], box[2]), (1, box[1], box[3])):
+        if d[k] == 0:
+            if not low <= a[k] <= high:
+                break
+            continue
+        t1, t2 = sorted(((low - a[k]) / d[k], (high - a[k]) / d[k]))
+        enter, leave = max(enter, t1), min(leave, t2)
+    else:
+        if enter <= leave:
+            return 0.0
+    corners = [(box[0], box[1]), (box[2], box[1]), (box[0], box[3]), (box[2], box[3])]
+    return min([box_to_point(box, a), box_to_point(box, b)]
+               + [segment_to_point(a, b, c) for c in corners])
+
+
+def label_faults(drawing):
+    """What each label covers, computed from the drawing's own geometry:
+    an atom's circle, a bond's stroke, another label."""
+    faults = []
+    bond_half_width = float(next(e.get("stroke-width") for e in drawing.root.iter(TAG + "g")
+                                 if e.get("id") == "bonds")) / 2
+    boxes = [(t[0], label_box(t[0], t[1], t[2], t[3])) for t in drawing.labels()]
+    for i, (text, box) in enumerate(boxes):
+        for atom in drawing.atoms:
+            if box_to_point(box, (atom[4], atom[5])) < atom[6]:
+                faults.append(("covers an atom", text, atom[0]))
+        for line in drawing.lines:
+            if box_to_segment(box, line[1], line[2]) < bond_half_width:
+                faults.append(("covers a bond", text, line[1:]))
+        for other, other_box in boxes[:i]:
+            if boxes_overlap(box, other_box):
+                faults.append(("covers a label", text, other))
+    return faults
 
 
 # ---------------------------------------------------------------------------
@@ -507,11 +578,13 @@ class Content(Workspace):
             ("1.339", "1.086", "117.6", "1.339 \u00c5", "1.086 \u00c5", "117.6\u00b0"),
             ("2", "1.50000", "90.000001", "2 \u00c5", "1.5 \u00c5", "90\u00b0"),
             ("1.000004", "1.000006", "179.99999", "1 \u00c5", "1.00001 \u00c5", "179.99999\u00b0"),
-            ("-2.5", "-0.25", "0.0000051", "-2.5 \u00c5", "-0.25 \u00c5", "0.00001\u00b0"),
+            ("-2.5", "-0.25", "0.0000051", "-2.5 \u00c5", "-0.25 \u00c5", "5.1E-06\u00b0"),
             ("1e9", "1.7e308", "12.5", "1E+09 \u00c5", "1.7E+308 \u00c5", "12.5\u00b0"),
             ("99999999.99999", "123456789", "45", "99999999.99999 \u00c5", "1.23457E+08 \u00c5",
              "45\u00b0"),
-            ("0", "1D-7", "1", "0 \u00c5", "0 \u00c5", "1\u00b0"),
+            ("0", "1D-7", "1", "0 \u00c5", "1E-07 \u00c5", "1\u00b0"),
+            ("1e-10", "0.0123456789", "1e-10", "1E-10 \u00c5", "0.0123457 \u00c5", "1E-10\u00b0"),
+            ("0.99999996", "0.5", "179.999995", "1 \u00c5", "0.5 \u00c5", "180\u00b0"),
         ]
         for aa, ab, angle, *expected in cases:
             with self.subTest(typed=(aa, ab, angle)):
@@ -541,24 +614,203 @@ class Content(Workspace):
         # must write the same bytes as the native one.
         cases = {
             (8, 1, 1.2, 1.0, 0.5):
-                "1ab8c327e4d3f8bc2ab6fbd14b8ac0e859c38d26f4c0896153ac1aede5f0a1a1",
+                "dbe8db9bb2513d3c1c246f04c8d054d640a86bb9d78fc3a6555876bb62e8a0ea",
             (94, 17, -2.5, 1.25, 60):
                 "72c370f14054ab8dddb77042f734dadf5567e69a79514413ae83d8af08a46ceb",
             (6, 1, "1.7e308", "1.7e308", 10):
                 "a357f081c198dafa92647bd155b1a3519f559888411ad9874333e3c671ce440d",
             (53, 7, "1e-300", "2e-300", 45):
-                "e4d73abc9bdb71b1ed7f00ef8b3b23b335c0bc8992d8ba0a4e355dac229922e0",
+                "a7f8bf75d52585563583b433cc8ef15a0ff91fbb4e7070409a6158e7c7b39ba9",
             (6, 6, 0, 0, 90):
-                "bcaf2eafd179994cdc9c01030916a01e4c2f7a927b3c87a9b417f8a5109d95f7",
+                "805d88fee3fac87ae1421dea136e7291328f55aa9e02e69af8af12f8fc88e6e2",
             (5, 9, 1.75, -1.32, 117):
                 "936c2d3a67cdfda308b74e3b75248bdc2c8891ae0c9ed0956f1f43241f94c677",
             (14, 1, "2.3D-308", "4.5D-308", 179.9):
-                "3a48d9039a255c1e06eed949b82633dea6d2c41e299237a8c4a60b7c34a9b845",
+                "5d6c10c860bb6a0a8d80f3309ebae46ad1527d1d4abba153e99cd216b243e25f",
         }
         for molecule, digest in cases.items():
             with self.subTest(molecule=molecule):
                 self.renew()
                 self.assertEqual(hashlib.sha256(self.draw(molecule)).hexdigest(), digest)
+
+
+# ---------------------------------------------------------------------------
+# Labels over the whole answer space: clear of every atom, bond and other
+# label, saying the typed values, and notes for atoms drawn one over the
+# other.
+
+# A run is seeded by ZAREV_SEED, or by the clock; a failure names the seed.
+SEED = int(os.environ.get("ZAREV_SEED", str(int(time.time() * 1000) % 1000000007)))
+
+
+def significant_form(value):
+    """value to six significant digits in the scientific form, without
+    trailing zeros: "1.7E+308", "-2.5E-07"."""
+    mantissa, exponent = ("%.5e" % value).split("e")
+    mantissa = mantissa.rstrip("0").rstrip(".")
+    exponent = int(exponent)
+    return "%sE%s%02d" % (mantissa, "-" if exponent < 0 else "+", abs(exponent))
+
+
+def shortest(text):
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+def label_text(typed):
+    """What a label says for a typed value: five decimals from 1 up, six
+    significant digits below 1, after the point down to 0.00001; the
+    scientific form where the 14 places of f01's field are too few, and
+    below 0.00001."""
+    value = float(str(typed).replace("D", "e").replace("d", "e"))
+    if value == 0:
+        return "0"
+    if abs(value) < 1:
+        exponent = int(("%.5e" % value).split("e")[1])
+        if exponent < -5:
+            return significant_form(value)
+        if exponent < 0:
+            return shortest("%.*f" % (5 - exponent, value))
+    fixed = "%.5f" % value
+    return shortest(fixed) if len(fixed) <= 14 else significant_form(value)
+
+
+def arc_middle(x0, y0, r, large, sweep, x1, y1):
+    """The middle point of an SVG arc of a circle, found as a renderer finds
+    it: the centre that the flags choose, then half the way round."""
+    hx, hy = (x0 - x1) / 2, (y0 - y1) / 2
+    squared = hx * hx + hy * hy
+    coefficient = math.sqrt(max(0.0, (r * r - squared) / squared))
+    if large == sweep:
+        coefficient = -coefficient
+    cx, cy = coefficient * hy + (x0 + x1) / 2, -coefficient * hx + (y0 + y1) / 2
+    r = max(r, math.sqrt(squared))
+    start = math.atan2(y0 - cy, x0 - cx)
+    turn = (math.atan2(y1 - cy, x1 - cx) - start) % (2 * math.pi)
+    if not sweep:
+        turn -= 2 * math.pi
+    angle = start + turn / 2
+    return cx + r * math.cos(angle), cy + r * math.sin(angle)
+
+
+def random_molecule(rng):
+    """Answers from the whole space the dialogue takes: ordinary bonds and
+    angles, zeros, signs, tiny and huge distances, narrow angles and angles
+    a hair under 180 degrees."""
+    def distance():
+        kind = rng.randrange(7)
+        if kind == 0:
+            return rng.choice(["0", "1e-300", "1.7e308", "1e-10", "1e10", "-1", "1D-7",
+                               "99999999.99999", "2.2250738585072014e-308"])
+        if kind == 1:
+            return "%.6g" % rng.uniform(0.5, 3)
+        if kind == 2:
+            return "%.3ge%d" % (rng.uniform(1, 10), rng.randint(-300, 300))
+        if kind == 3:
+            return "%.17g" % (10 ** rng.uniform(-12, 12))
+        if kind == 4:
+            return "-%.5ge%d" % (rng.uniform(1, 10), rng.randint(-20, 20))
+        return "%.4f" % rng.uniform(0.8, 2.5)
+
+    def angle():
+        kind = rng.randrange(6)
+        if kind == 0:
+            return rng.choice(["0.1", "1e-12", "179.999995", "179.9999999999", "90", "31", "20"])
+        if kind == 1:
+            return "%.17g" % rng.uniform(1e-9, 180 - 1e-9)
+        if kind == 2:
+            return "%.4g" % rng.uniform(0.1, 35)
+        if kind == 3:
+            return "%.13f" % (180 - 10 ** rng.uniform(-10, 0.5))
+        if kind == 4:
+            return "%.17g" % (10 ** rng.uniform(-15, 0))
+        return "%.3f" % rng.uniform(1, 179)
+
+    za = rng.randint(1, 94)
+    zb = za if rng.random() < 0.1 else rng.randint(1, 94)
+    return za, zb, distance(), distance(), angle()
+
+
+class LabelsClear(Workspace):
+    # Tiny and huge values, narrow angles and angles a hair under 180
+    # degrees, atoms in one place, negative distances.
+    MOLECULES = [
+        (6, 1, 1.339, 1.086, 117.6), (6, 1, "1e-10", "1e-10", 117.6), (6, 1, 1.339, 1.086, 0.1),
+        (6, 1, 1.339, 1.086, 1), (6, 1, 1.339, 1.086, 5), (6, 1, 1.339, 1.086, 10),
+        (6, 1, 1.339, 1.086, 20), (6, 1, 1.339, 1.086, 31), (8, 1, 1.2, 1.0, 0.5),
+        (6, 1, 1.339, 1.086, 179.9), (6, 1, 1.339, 1.086, 179.99999),
+        (6, 1, 1.339, 1.086, 179.999995), (6, 1, 1.339, 1.086, 179.9999999999),
+        (6, 1, 1.339, 0, 117.6), (6, 1, 0, 1.086, 117.6), (6, 1, 1.339, 1.086, "1e-12"),
+        (6, 6, 0, 0, 90), (94, 17, -2.5, 1.25, 60), (94, 17, -0.2, 1.8, 17.3),
+        (5, 9, 1.75, -1.32, 179.999995), (76, 82, "3.72e276", "8.1e-232", 173.8),
+        (31, 6, "7.39e-05", 2.96199, 0.00094), (53, 7, "1e-300", "2e-300", 45),
+        (6, 1, "1.7e308", "1.7e308", 10), (1, 2, "1e300", "1e300", 1),
+        (14, 1, "2.3D-308", "4.5D-308", 179.9), (6, 1, "0.0123456789", "0.99999996", "0.0000051"),
+        (6, 1, "-99999999.99999", "123456789", 45),
+    ]
+
+    def check(self, molecule, drawing, context):
+        za, zb, aa, ab, angle = molecule
+        # No label covers an atom, a bond or another label, and every text
+        # stays on the canvas.
+        self.assertEqual(label_faults(drawing), [], context)
+        width, height = float(drawing.root.get("width")), float(drawing.root.get("height"))
+        for text in drawing.texts:
+            left, top, right, bottom = text_box(*text[:5])
+            self.assertTrue(0 <= left and right <= width and 0 <= top and bottom <= height,
+                            (context, text))
+        # Each typed value once, on the drawing or, where it has no place
+        # there, in a note.
+        expected = [label_text(aa) + " " + ANGSTROM, label_text(ab) + " " + ANGSTROM,
+                    label_text(angle) + DEGREE]
+        notes = [t[0] for t in drawing.texts_in("notes")]
+        found = [t[0] for t in drawing.labels()]
+        found += [n.split(" = ", 1)[1] for n in notes if n.startswith(("A-A = ", "A-B = ", "B-A-B = "))]
+        self.assertEqual(sorted(found), sorted(expected), context)
+        # Atoms whose centres lie closer than a radius, so that one hides
+        # the other's symbol, are named in one note.
+        groups = []
+        for atom in drawing.atoms:
+            joined = [g for g in groups
+                      if any(math.dist((atom[4], atom[5]), (a[4], a[5])) < atom[6] - 2 * ROUNDING
+                             for a in g)]
+            merged = [atom] + [a for g in joined for a in g]
+            groups = [g for g in groups if g not in joined] + [merged]
+        told = [n for n in notes if n.endswith(" are drawn one over the other")]
+        for group in groups:
+            if len(group) > 1:
+                names = [a[0] for a in drawing.atoms if a in group]
+                text = ", ".join(names[:-1]) + " and " + names[-1]
+                self.assertIn(text + " are drawn one over the other", told, context)
+        self.assertEqual(len(told), sum(len(g) > 1 for g in groups), (context, told))
+        # The angle's arc passes on the side its B atoms lie, along z from
+        # the first A: across to the right, or to the left for a negative
+        # A-B; the label stands on that side of the atom too.
+        arcs = [e.get("d") for e in drawing.root.iter(TAG + "path") if e.get("id") == "angle-arc"]
+        side = -1 if float(str(ab).replace("D", "e")) < 0 else 1
+        c1 = drawing.atoms[0] if drawing.atoms and drawing.atoms[0][0].endswith("1") else None
+        for d in arcs:
+            x0, y0, r, _, _, large, sweep, x1, y1 = [float(t) for t in re.findall(r"-?[\d.]+", d)]
+            if math.dist((x0, y0), (x1, y1)) > 4:
+                middle = arc_middle(x0, y0, r, large, sweep, x1, y1)
+                self.assertGreater((middle[0] - c1[4]) * side, 0, (context, d))
+        for text in drawing.labels():
+            if text[0].endswith(DEGREE) and arcs:
+                self.assertGreater((text[1] - c1[4]) * side, 0, (context, text))
+
+    def test_table(self):
+        for molecule in self.MOLECULES:
+            with self.subTest(molecule=molecule):
+                self.renew()
+                self.check(molecule, Drawing(self.draw(molecule)), molecule)
+
+    def test_random_molecules(self):
+        rng = random.Random(SEED)
+        for index in range(30 if harness.LAUNCHER else 150):
+            molecule = random_molecule(rng)
+            context = "seed %d, molecule %d: %r" % (SEED, index, molecule)
+            with self.subTest(context):
+                self.renew()
+                self.check(molecule, Drawing(self.draw(molecule)), context)
 
 
 class LikeTheOtherFiles(Workspace):
@@ -691,6 +943,20 @@ class Rendered(Workspace):
         def render(svg, png):
             subprocess.run([RSVG, "--format=png", "-o", png, svg], check=True, timeout=120)
         self.render_each(render)
+
+    @unittest.skipUnless(RSVG, "rsvg-convert is not installed (Debian: librsvg2-bin)")
+    def test_rsvg_convert_takes_every_drawing_of_the_label_table(self):
+        for molecule in LabelsClear.MOLECULES:
+            with self.subTest(molecule=molecule):
+                self.renew()
+                self.draw(molecule)
+                result = subprocess.run([RSVG, "--format=png", "-o", self.path("mol.png"),
+                                         self.path("mol.svg")], capture_output=True, timeout=120)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                with open(self.path("mol.png"), "rb") as f:
+                    head = f.read(24)
+                self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+                self.assertEqual(struct.unpack(">II", head[16:24]), (640, 480))
 
     @unittest.skipUnless(CHROMIUM, "Chromium is not installed (Debian: chromium)")
     def test_headless_chromium(self):
