@@ -43,8 +43,11 @@
   var REPORT_MARK = encoder.encode('*ERR* ');
   var LF = 10;
   var CR = 13;
+  var CONSOLE_BLOCK_LINES = 500;
+  var CONSOLE_LINE_HEIGHT = 1.35;  // em, as the style sheet has it
+  var SPOKEN_LENGTH = 2000;  // characters
   // An answer quoted in a sentence under the console is cut after this
-  // many characters.
+  // many characters (a line may hold 1024).
   var QUOTED_LENGTH = 40;
 
   var compiled = null;  // the WebAssembly module
@@ -199,12 +202,12 @@
     if (reading !== null && WRONG_ANSWERS.hasOwnProperty(identifier)) {
       var answer = reading.answer.map(function(text) { return text.trim(); })
           .filter(function(text) { return text !== ''; });
-      return 'Your answer ' + quote(answer.join(' ')) + ' to ' + quote(reading.question) + ' ' +
+      return 'Your answer ' + quote(answer.join(' ')) + ' to “' + reading.question + '” ' +
           WRONG_ANSWERS[identifier] + START_AGAIN;
     }
     if (report.line === '*ERR* IO-09 system file error - end of file') {
       return 'The input ended before the program had its answer' +
-          (reading === null ? '' : ' to ' + quote(reading.question)) + START_AGAIN;
+          (reading === null ? '' : ' to “' + reading.question + '”') + START_AGAIN;
     }
     if (identifier === 'IO-09') {
       return 'The program could not use its console or one of its files (' +
@@ -236,14 +239,42 @@
     document.body.dataset.lines = String(lines);
   }
 
+  // The console's lines go in blocks that the browser lays out only when
+  // they come into view, so that thousands of answers in the address show
+  // at once.
+  function showConsole(text) {
+    var blocks = document.createDocumentFragment();
+    for (var start = 0; start < text.length;) {
+      var end = start;
+      var lines = 0;
+      while (lines < CONSOLE_BLOCK_LINES && end < text.length) {
+        var lineEnd = text.indexOf('\n', end);
+        end = lineEnd < 0 ? text.length : lineEnd + 1;
+        ++lines;
+      }
+      var block = document.createElement('span');
+      block.className = 'block';
+      block.style.containIntrinsicBlockSize = 'auto ' + lines * CONSOLE_LINE_HEIGHT + 'em';
+      block.textContent = text.slice(start, end);
+      blocks.appendChild(block);
+      start = end;
+    }
+    consoleView.replaceChildren(blocks);
+    consoleView.scrollTop = consoleView.scrollHeight;
+  }
+
   function show(outcome) {
     performance.mark('zarev-shown');
     var before = consoleView.textContent;
     var text = decoder.decode(outcome.screen);
-    consoleView.textContent = text;
-    consoleView.scrollTop = consoleView.scrollHeight;
-    // A screen reader is given only what the run added to the console.
-    spoken.textContent = text.startsWith(before) ? text.slice(before.length) : text;
+    showConsole(text);
+    // A screen reader is given only what the run added to the console,
+    // its last lines when it added many.
+    var added = text.startsWith(before) ? text.slice(before.length) : text;
+    if (added.length > SPOKEN_LENGTH) {
+      added = added.slice(added.indexOf('\n', added.length - SPOKEN_LENGTH) + 1);
+    }
+    spoken.textContent = added;
     setState(outcome.status === null ? 'waiting' : outcome.status === 0 ? 'complete' : 'report',
              outcome.lines);
     if (outcome.status === null) {

@@ -128,6 +128,7 @@ class Page(DrivenPage):
         self.session = session
         self.send("Page.enable")
         self.send("Runtime.enable")
+        self.send("Inspector.enable")  # for the event of a crash
 
     def send(self, method, timeout=COMMAND_TIMEOUT, **params):
         return self.browser.send(method, self.session, timeout, **params)
@@ -140,12 +141,23 @@ class Page(DrivenPage):
         self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
         self.send("Page.navigate", url=url)
         deadline = time.monotonic() + COMMAND_TIMEOUT
-        while not any(e.get("method") == "Page.loadEventFired" and e.get("sessionId") == self.session
-                      for e in self.browser.events):
+        while not self.seen("Page.loadEventFired"):
             self.browser.events.append(self.browser._message(deadline))
+
+    def seen(self, method):
+        """Whether the tab has sent the event method; fails when it has
+        crashed (out of memory, for one)."""
+        for event in self.browser.events:
+            if event.get("sessionId") == self.session:
+                if event.get("method") == "Inspector.targetCrashed":
+                    raise ProtocolError("the tab has crashed")
+                if event.get("method") == method:
+                    return True
+        return False
 
     def evaluate(self, expression, timeout=COMMAND_TIMEOUT):
         """The value of expression (awaited when it is a promise)."""
+        self.seen("Inspector.targetCrashed")
         result = self.send("Runtime.evaluate", timeout=timeout, expression=expression,
                            awaitPromise=True, returnByValue=True)
         if "exceptionDetails" in result:

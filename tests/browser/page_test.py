@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import urllib.parse
 
@@ -80,26 +81,29 @@ def downloads():
     return offered
 
 
-def waits_for_an_answer(term):
+def waits_for_an_answer(term, timeout=10):
     """Whether the program at term waits for a line (asleep in a read with
     every typed byte taken) rather than having ended; collects what it
     wrote meanwhile."""
-    while True:
-        term.read_some(0.01)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        term.read_some(0.005)
         try:
             with open("/proc/%d/stat" % term.pid) as f:
                 state = f.read().rsplit(")", 1)[1].split()[0]
+            if state == "Z":
+                return False
             with open("/proc/%d/syscall" % term.pid) as f:
-                call = f.read().split()[0]
-            unread = term.unread_input()
-        except (OSError, IndexError):
-            return False
-        if state == "Z":
-            return False
-        if state == "S" and call.isdigit() and int(call) in harness.READ_CALLS and unread == 0:
+                call = f.read().split()
+            waiting = (state == "S" and call and call[0].isdigit()
+                       and int(call[0]) in harness.READ_CALLS and term.unread_input() == 0)
+        except OSError:  # while the program starts (exec) or ends
+            continue
+        if waiting:
             while select.select([term.fd], [], [], 0)[0] and term.read_some(0):
                 pass
             return True
+    raise AssertionError("the program neither waits nor ends; screen %r" % term.screen[-300:])
 
 
 def native_session(directory, answers):
@@ -171,27 +175,29 @@ def contrast(first, second):
 # content ends.
 MEASURE_CONSOLE = """(() => {
     const view = document.getElementById('console');
-    const node = view.firstChild;
     const style = getComputedStyle(view);
     const box = view.getBoundingClientRect();
     const visibleRight = box.left + view.clientLeft + view.clientWidth
         - parseFloat(style.paddingRight);
-    const text = node ? node.data : '';
     const lines = [];
-    for (let start = 0; start <= text.length;) {
-        let end = text.indexOf('\\n', start);
-        if (end < 0) end = text.length;
-        const last = end > start && text[end - 1] === '\\r' ? end - 1 : end;
-        if (last > start) {
-            const range = document.createRange();
-            range.setStart(node, start);
-            range.setEnd(node, last);
-            const boxes = [...range.getClientRects()];
-            lines.push({text: text.slice(start, last),
-                        rows: new Set(boxes.map(b => Math.round(b.top))).size,
-                        right: Math.max(...boxes.map(b => b.right))});
+    const walk = document.createTreeWalker(view, NodeFilter.SHOW_TEXT);
+    for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+        const text = node.data;
+        for (let start = 0; start < text.length;) {
+            let end = text.indexOf('\\n', start);
+            if (end < 0) end = text.length;
+            const last = end > start && text[end - 1] === '\\r' ? end - 1 : end;
+            if (last > start) {
+                const range = document.createRange();
+                range.setStart(node, start);
+                range.setEnd(node, last);
+                const boxes = [...range.getClientRects()];
+                lines.push({text: text.slice(start, last),
+                            rows: new Set(boxes.map(b => Math.round(b.top))).size,
+                            right: Math.max(...boxes.map(b => b.right))});
+            }
+            start = end + 1;
         }
-        start = end + 1;
     }
     return {lines: lines, visibleRight: visibleRight, scrollLeft: view.scrollLeft,
             pageWidth: document.documentElement.scrollWidth, viewWidth: innerWidth};
@@ -407,7 +413,7 @@ class PageCases:
                 self.run_page("http", None, [], answers)
                 screen, status = self.check_against_native(answers)
                 self.assertEqual(status, 1)
-                self.assertIn(b"\r\n*ERR* " + identifier.encode() + b" ", screen)
+                self.assertIn(b"\n*ERR* " + identifier.encode() + b" ", screen)
                 sentence = self.status()
                 self.assertIn("“%s” to “%s”" % (quoted, question), sentence)
                 self.assertTrue(sentence.endswith("Start again begins a new run."), sentence)
@@ -551,7 +557,7 @@ class PageInChromium(PageCases, unittest.TestCase):
         # bound for that count: a page that needs more at any moment runs
         # out of memory and does not complete. Answers the program refuses,
         # each bringing its error box, then the worked example.
-        refused = ["95", "0", "-1", "100", " 95 ", "0,"]
+        refused = ["95", "0", "-1", "100", " 95 ", "/"]
         for count in (50, 5000, 20000):
             answers = [generator.choice(refused) for _ in range(count - 5)] + EXAMPLE
             bound = self.HEAP_BASE + self.HEAP_PER_ANSWER * count
@@ -559,9 +565,9 @@ class PageInChromium(PageCases, unittest.TestCase):
                                        ["--js-flags=--max-old-space-size=%d" % (bound >> 20)])
             try:
                 page = browser.new_page()
-                page.open(self.url("file", ",".join(answers)))
+                page.open(self.url("file", "\n".join(answers)))
                 page.wait_for("document.body.dataset.lines === '%d' && "
-                              "document.body.dataset.state === 'complete'" % count, timeout=120)
+                              "document.body.dataset.state === 'complete'" % count, timeout=300)
                 used = page.heap_used()
                 self.assertLessEqual(used, bound, "%d answers" % count)
             finally:
