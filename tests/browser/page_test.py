@@ -115,7 +115,16 @@ def native_session(directory, answers):
     for answer in answers:
         if not waits_for_an_answer(term):
             break
-        term.type(answer.encode() + b"\n")
+        line = answer.encode() + b"\n"
+        echoed_at = len(term.screen)
+        term.type(line)
+        # Until the terminal has taken the line (its echo shows it), the
+        # program seems to wait with nothing typed.
+        deadline = time.monotonic() + 10
+        while term.screen[echoed_at:echoed_at + len(line)] != line:
+            if time.monotonic() > deadline:
+                raise AssertionError("no echo of %r: %r" % (line, term.screen[-300:]))
+            term.read_some(0.01)
     if waits_for_an_answer(term):
         screen = term.screen
         term.type(b"\x04")  # end of input: the run ends with its report
