@@ -187,6 +187,25 @@ class Page(DrivenPage):
         self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
                   deviceScaleFactor=1, mobile=True)
 
+    def download(self, link_id, directory):
+        """Clicks the link link_id and waits for the browser to have saved
+        its file in directory; returns the file's path."""
+        self.browser.send("Browser.setDownloadBehavior", behavior="allow",
+                          downloadPath=directory, eventsEnabled=True)
+        self.browser.events = [e for e in self.browser.events
+                               if not e.get("method", "").startswith("Browser.download")]
+        self.evaluate("document.getElementById(%s).click()" % json.dumps(link_id))
+        deadline = time.monotonic() + COMMAND_TIMEOUT
+        while True:
+            events = self.browser.events
+            begun = {e["params"]["guid"]: e["params"]["suggestedFilename"] for e in events
+                     if e.get("method") == "Browser.downloadWillBegin"}
+            for e in events:
+                if (e.get("method") == "Browser.downloadProgress"
+                        and e["params"]["state"] == "completed" and e["params"]["guid"] in begun):
+                    return os.path.join(directory, begun[e["params"]["guid"]])
+            self.browser.events.append(self.browser._message(deadline))
+
     def heap_used(self):
         """The bytes of the page's script heap in use after a full garbage
         collection."""

@@ -136,6 +136,10 @@ class Page(DrivenPage):
     def set_viewport(self, width, height):
         self.send("setViewport", width=width, height=height)
 
+    def download(self, link_id, directory):
+        """None: the file is not saved through this driver."""
+        return None
+
     def heap_used(self):
         """None: WebDriver BiDi has no measure of a page's script heap."""
         return None

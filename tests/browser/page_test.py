@@ -458,6 +458,13 @@ class PageCases:
         self.assertIn(b"<svg", drawing)
         self.assertEqual(self.picture(), drawing)
         self.assertEqual(self.offered()["download-svg"], (SVG_NAME, drawing))
+        # Saved by the browser, where its driver can have it save a file.
+        with tempfile.TemporaryDirectory() as saved:
+            path = self.page.download("download-svg", saved)
+            if path is not None:
+                self.assertEqual(os.path.basename(path), SVG_NAME)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), drawing)
         self.assertTrue(self.page.evaluate(
             "(p => p.complete && p.naturalWidth > 0)(document.getElementById('picture'))"))
 
