@@ -6,6 +6,9 @@
 // or {"id": 1, "error": "..."}.
 //   node bidi_bridge.js /usr/bin/firefox-esr
 'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const readline = require('readline');
 const puppeteer = require('puppeteer-core');
 
@@ -17,6 +20,16 @@ const SCHEME_PREFERENCES = {
   light: {'ui.systemUsesDarkTheme': 0, 'layout.css.prefers-color-scheme.content-override': 1},
   dark: {'ui.systemUsesDarkTheme': 1, 'layout.css.prefers-color-scheme.content-override': 0},
 };
+// What the pages save goes to a directory of the bridge's own, without a
+// question.
+const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'zarev-downloads-'));
+const DOWNLOAD_PREFERENCES = {
+  'browser.download.folderList': 2,
+  'browser.download.dir': downloads,
+  'browser.download.useDownloadDir': true,
+  'browser.download.always_ask_before_handling_new_types': false,
+  'browser.download.start_downloads_in_tmp_dir': false,
+};
 const browsers = {};
 const pages = new Map();
 let nextPage = 0;
@@ -25,7 +38,7 @@ function browserFor(scheme) {
   if (!browsers[scheme]) {
     browsers[scheme] = puppeteer.launch({
       browser: 'firefox', executablePath, headless: true, protocol: 'webDriverBiDi',
-      extraPrefsFirefox: SCHEME_PREFERENCES[scheme],
+      extraPrefsFirefox: Object.assign({}, SCHEME_PREFERENCES[scheme], DOWNLOAD_PREFERENCES),
     });
   }
   return browsers[scheme];
@@ -60,10 +73,12 @@ const METHODS = {
   // A key held down: a second keyDown before the keyUp is its repeat.
   keyDown: async (params) => { await page(params).keyboard.down(params.key); },
   keyUp: async (params) => { await page(params).keyboard.up(params.key); },
+  downloadDirectory: async () => downloads,
   screenshot: async (params) => page(params).screenshot({path: params.path, fullPage: true}),
 };
 
 async function closeAll() {
+  fs.rmSync(downloads, {recursive: true, force: true});
   for (const started of Object.values(browsers)) {
     try {
       await (await started).close();

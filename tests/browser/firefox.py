@@ -137,8 +137,29 @@ class Page(DrivenPage):
         self.send("setViewport", width=width, height=height)
 
     def download(self, link_id, directory):
-        """None: the file is not saved through this driver."""
-        return None
+        """Clicks the link link_id and waits for the browser to have saved
+        its file (in the bridge's download directory, then moved to
+        directory); returns the file's path."""
+        saved_in = self.browser.send("downloadDirectory")
+        name, size = self.evaluate(
+            "(a => [a.getAttribute('download'), atob(a.href.split(',')[1]).length])"
+            "(document.getElementById(%s))" % json.dumps(link_id))
+        saved = os.path.join(saved_in, name)
+        if os.path.exists(saved):
+            os.remove(saved)
+        self.evaluate("document.getElementById(%s).click()" % json.dumps(link_id))
+        deadline = time.monotonic() + COMMAND_TIMEOUT
+        # Firefox makes the file empty at once, writes beside it and gives
+        # what it wrote the file's name when complete: the size the link
+        # holds tells when that has happened.
+        while not (os.path.exists(saved) and not os.path.exists(saved + ".part")
+                   and os.path.getsize(saved) == size):
+            if time.monotonic() > deadline:
+                raise ProtocolError("Firefox did not save %s in time" % name)
+            time.sleep(0.01)
+        path = os.path.join(directory, name)
+        shutil.move(saved, path)
+        return path
 
     def heap_used(self):
         """None: WebDriver BiDi has no measure of a page's script heap."""

@@ -458,13 +458,12 @@ class PageCases:
         self.assertIn(b"<svg", drawing)
         self.assertEqual(self.picture(), drawing)
         self.assertEqual(self.offered()["download-svg"], (SVG_NAME, drawing))
-        # Saved by the browser, where its driver can have it save a file.
+        # The file as the browser saves it.
         with tempfile.TemporaryDirectory() as saved:
             path = self.page.download("download-svg", saved)
-            if path is not None:
-                self.assertEqual(os.path.basename(path), SVG_NAME)
-                with open(path, "rb") as f:
-                    self.assertEqual(f.read(), drawing)
+            self.assertEqual(os.path.basename(path), SVG_NAME)
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), drawing)
         self.assertTrue(self.page.evaluate(
             "(p => p.complete && p.naturalWidth > 0)(document.getElementById('picture'))"))
 
