@@ -1,7 +1,8 @@
 """What the page tests ask of a tab, whichever browser drives it
 (chromium.py over the DevTools protocol, firefox.py over WebDriver BiDi):
 each browser's Page supplies evaluate, open, type_text, key_down, key_up,
-set_viewport, heap_used and close; this base builds the rest on them."""
+set_viewport, download, heap_used and close; this base builds the rest on
+them."""
 
 COMMAND_TIMEOUT = 30
 
