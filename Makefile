@@ -10,9 +10,10 @@
 # make test-windows  run the whole-program tests against the 64-bit zarev.exe under Wine
 # make web       build/web/zarev.html (the page) and build/web/zarev.js (Node)
 # make test-web  the whole-program tests against zarev.js under Node, then the
-#                page in headless Chromium against the native program
+#                page in headless Chromium and Firefox against the native program
+# make browser-modules  the page tests' npm packages in tests/browser/node_modules
 .PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
-	test-windows clean package install package-windows test-deb web test-web
+	test-windows clean package install package-windows test-deb web test-web browser-modules
 
 all: build
 
@@ -84,13 +85,21 @@ web:
 	cmake --preset web >/dev/null
 	cmake --build --preset web
 
-test-web: web build
+# The page tests' npm packages, as tests/browser/package-lock.json pins
+# them: axe-core for the accessibility audit, puppeteer-core to drive
+# Firefox. Neither downloads a browser.
+BROWSER_MODULES = tests/browser/node_modules/.package-lock.json
+browser-modules: $(BROWSER_MODULES)
+$(BROWSER_MODULES): tests/browser/package.json tests/browser/package-lock.json
+	cd tests/browser && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+
+test-web: web build $(BROWSER_MODULES)
 	@set -e; failed=0; \
 	for t in tests/*_test.py; do \
 	  echo "== $$t under Node"; \
 	  ZAREV_LAUNCHER=node python3 $$t build/web/zarev.js || failed=1; \
 	done; \
-	echo "== the page in Chromium"; \
+	echo "== the page in Chromium and Firefox"; \
 	python3 tests/browser/page_test.py build/release/zarev build/web/zarev.html || failed=1; \
 	exit $$failed
 

@@ -38,7 +38,9 @@ def defines(source, name):
     function = re.compile(r"^(?![ \t]|return\b|#)[^;=(]*?\b(?:\w+::)*" + re.escape(name) + r"\s*\(",
                           re.MULTILINE)
     kind = re.compile(r"\b(?:class|struct|enum class|enum)\s+" + re.escape(name) + r"\b")
-    return bool(function.search(source) or kind.search(source))
+    # The page's script: a function statement, at any depth.
+    script_function = re.compile(r"^[ \t]*function\s+" + re.escape(name) + r"\s*\(", re.MULTILINE)
+    return bool(function.search(source) or kind.search(source) or script_function.search(source))
 
 
 class ArchitectureMap(unittest.TestCase):
@@ -59,9 +61,12 @@ class ArchitectureMap(unittest.TestCase):
                   "void Owner::decides(int x) {\n"
                   "  return used(x) + called(x);\n"
                   "}\n"
-                  "struct Thing {};\n")
+                  "struct Thing {};\n"
+                  "  function nested(a) {\n"
+                  "    return show(a);\n"
+                  "  }\n")
         cases = [("decides", True), ("used", True), ("Thing", True), ("called", False),
-                 ("absent", False)]
+                 ("absent", False), ("nested", True), ("show", False)]
         for name, expected in cases:
             with self.subTest(name=name):
                 self.assertEqual(defines(source, name), expected)

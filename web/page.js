@@ -18,6 +18,7 @@
     {id: 'download-f01', file: 'f01'},
     {id: 'download-zarevn.out', file: 'zarevn.out'},
     {id: 'download-xyz', file: XYZ_NAME},
+    {id: 'download-svg', file: SVG_NAME},
   ];
 
   var consoleView = document.getElementById('console');
@@ -27,6 +28,7 @@
   var enterButton = document.getElementById('enter');
   var statusLine = document.getElementById('status');
   var result = document.getElementById('result');
+  var drawing = document.getElementById('drawing');
   var picture = document.getElementById('picture');
   var downloads = document.getElementById('downloads');
   var againButton = document.getElementById('again');
@@ -38,10 +40,24 @@
   // would wait here for the user.
   var WAITING = {waiting: true};
 
+  var REPORT_MARK = encoder.encode('*ERR* ');
+  var LF = 10;
+  var CR = 13;
+  var CONSOLE_BLOCK_LINES = 500;
+  var CONSOLE_LINE_HEIGHT = 1.35;  // em, as the style sheet has it
+  var SPOKEN_LENGTH = 2000;  // characters
+  // An answer quoted in a sentence under the console is cut after this
+  // many characters (a line may hold 1024).
+  var QUOTED_LENGTH = 40;
+
   var compiled = null;  // the WebAssembly module
   var programArguments = ['--xyz', XYZ_NAME];
-  var typed = [];  // the lines typed in this session, each with its LF
+  // The lines typed in this session, each a string ending with its LF. A
+  // run reads them where they are, so an Enter costs one line, whatever
+  // came before it.
+  var typed = [];
   var queue = Promise.resolve();  // runs one after the other, in typing order
+  var runRequested = false;  // a run is queued that will take every line typed
   var ended = false;
 
   function decodeBase64(text) {
@@ -51,38 +67,63 @@
     return bytes;
   }
 
-  function concatenate(pieces) {
-    var length = 0;
-    pieces.forEach(function(piece) { length += piece.length; });
-    var whole = new Uint8Array(length);
-    var at = 0;
-    pieces.forEach(function(piece) {
-      whole.set(piece, at);
-      at += piece.length;
-    });
-    return whole;
+  // The bytes a terminal shows, in one buffer that doubles when full: a
+  // run of many answers is many small writes.
+  function appendBytes(screen, bytes) {
+    if (screen.length + bytes.length > screen.bytes.length) {
+      var grown = new Uint8Array(Math.max(2 * screen.bytes.length, screen.length + bytes.length));
+      grown.set(screen.bytes.subarray(0, screen.length));
+      screen.bytes = grown;
+    }
+    screen.bytes.set(bytes, screen.length);
+    screen.length += bytes.length;
   }
 
-  // Runs the program from the start with args, the lines on its standard
-  // input as a terminal gives them. Resolves with what the terminal shows
-  // (the program's bytes with the echo of each line as the program takes
-  // it), the exit status (null when the program waits for another line)
-  // and, after an exit, the files it left, by name.
+  // The text of the screen's last line, the one still open: the prompt
+  // the program waits at when it reads.
+  function openLine(screen) {
+    var start = screen.bytes.lastIndexOf(LF, screen.length - 1) + 1;
+    var end = screen.length;
+    if (end > start && screen.bytes[end - 1] === CR) --end;
+    return decoder.decode(screen.bytes.subarray(start, end)).trim();
+  }
+
+  function startsWith(bytes, prefix) {
+    if (bytes.length < prefix.length) return false;
+    for (var i = 0; i < prefix.length; ++i) {
+      if (bytes[i] !== prefix[i]) return false;
+    }
+    return true;
+  }
+
+  // Runs the program from the start with args, reading the lines on its
+  // standard input as a terminal gives them. Resolves with what the
+  // terminal shows (the program's bytes with the echo of each line as the
+  // program takes it), the exit status (null when the program waits for
+  // another line), after an exit the files it left, by name, and the
+  // reports it wrote, each with the question and the answer it was
+  // reading when the report came (null when it came at no read).
   function run(args, lines) {
-    var screen = [];
+    var given = lines.length;
+    var screen = {bytes: new Uint8Array(4096), length: 0};
+    var reports = [];
     var next = 0;  // the line to hand over next
     var line = null;  // the line being handed over, in pieces of a read each
     var offset = 0;
+    var reading = null;  // the question being answered and its lines so far
     var host = {
       'environment': {},
       'kind': function() { return 0; },  // a terminal, all three
       'read': function(descriptor, bytes) {
         if (descriptor !== 0) throw {code: 'EBADF'};
         if (line === null) {
-          if (next === lines.length) throw WAITING;
-          line = lines[next++];
+          if (next === given) throw WAITING;
+          var text = lines[next++];
+          if (reading === null) reading = {question: openLine(screen), answer: []};
+          reading.answer.push(text.slice(0, -1));
+          line = encoder.encode(text);
           offset = 0;
-          screen.push(line);  // the terminal's echo
+          appendBytes(screen, line);  // the terminal's echo
         }
         var count = Math.min(bytes.length, line.length - offset);
         bytes.set(line.subarray(offset, offset + count));
@@ -91,12 +132,17 @@
         return count;
       },
       'write': function(descriptor, bytes) {
-        screen.push(bytes.slice());
+        // A report is written as one piece: its line without the line end.
+        if (startsWith(bytes, REPORT_MARK)) {
+          reports.push({line: decoder.decode(bytes), reading: reading});
+        }
+        reading = null;
+        appendBytes(screen, bytes);
         return bytes.length;
       },
     };
     // The C library's own streams (the help text) reach the page by lines.
-    function printLine(text) { screen.push(encoder.encode(text + '\n')); }
+    function printLine(text) { appendBytes(screen, encoder.encode(text + '\n')); }
     return createZarev({
       'zarevHost': host,
       'print': printLine,
@@ -123,8 +169,52 @@
           }
         });
       }
-      return {screen: concatenate(screen), status: status, files: files, lines: lines.length};
+      return {screen: screen.bytes.subarray(0, screen.length), status: status, files: files,
+              reports: reports, lines: given};
     });
+  }
+
+  // One sentence in plain words for each report the dialogue can end
+  // with, under the console; the console keeps the report line itself.
+  // Those of a typed answer say what was wrong with it.
+  var WRONG_ANSWERS = {
+    'IO-07': 'is not written as a number the program can take there: an atomic number ' +
+        'is a whole number such as 6, a distance or an angle a number such as 1.339 or 1.5E-3',
+    'IO-11': 'reads as a value of another kind, not as a number: T or F as true or false, ' +
+        'a text in apostrophes or a pair of numbers in parentheses',
+    'IO-37': 'is a whole number outside the range of the program\'s integers, ' +
+        '-2147483648 to 2147483647',
+    'IO-38': 'is a number outside the range of the program\'s reals: larger than about ' +
+        '1.8E308, or nearer to zero than about 2.2E-308 without being zero',
+  };
+  var START_AGAIN = ', so the run stopped; Start again begins a new run.';
+
+  function quote(text) {
+    var chars = Array.from(text);
+    return '“' + (chars.length > QUOTED_LENGTH ?
+        chars.slice(0, QUOTED_LENGTH).join('') + '…' : text) + '”';
+  }
+
+  function explain(report) {
+    var fields = /^\*ERR\* (\S+) (.*)$/.exec(report.line) || ['', '', report.line];
+    var identifier = fields[1];
+    var reading = report.reading;
+    if (reading !== null && WRONG_ANSWERS.hasOwnProperty(identifier)) {
+      var answer = reading.answer.map(function(text) { return text.trim(); })
+          .filter(function(text) { return text !== ''; });
+      return 'Your answer ' + quote(answer.join(' ')) + ' to “' + reading.question + '” ' +
+          WRONG_ANSWERS[identifier] + START_AGAIN;
+    }
+    if (report.line === '*ERR* IO-09 system file error - end of file') {
+      return 'The input ended before the program had its answer' +
+          (reading === null ? '' : ' to “' + reading.question + '”') + START_AGAIN;
+    }
+    if (identifier === 'IO-09') {
+      return 'The program could not use its console or one of its files (' +
+          fields[2].replace(/^system file error - /, '') + ')' + START_AGAIN;
+    }
+    if (identifier === 'MO-02') return 'The program ran out of memory' + START_AGAIN;
+    return 'The program reported ' + quote(report.line) + START_AGAIN;
   }
 
   function base64(bytes) {
@@ -149,13 +239,42 @@
     document.body.dataset.lines = String(lines);
   }
 
+  // The console's lines go in blocks that the browser lays out only when
+  // they come into view, so that thousands of answers in the address show
+  // at once.
+  function showConsole(text) {
+    var blocks = document.createDocumentFragment();
+    for (var start = 0; start < text.length;) {
+      var end = start;
+      var lines = 0;
+      while (lines < CONSOLE_BLOCK_LINES && end < text.length) {
+        var lineEnd = text.indexOf('\n', end);
+        end = lineEnd < 0 ? text.length : lineEnd + 1;
+        ++lines;
+      }
+      var block = document.createElement('span');
+      block.className = 'block';
+      block.style.containIntrinsicBlockSize = 'auto ' + lines * CONSOLE_LINE_HEIGHT + 'em';
+      block.textContent = text.slice(start, end);
+      blocks.appendChild(block);
+      start = end;
+    }
+    consoleView.replaceChildren(blocks);
+    consoleView.scrollTop = consoleView.scrollHeight;
+  }
+
   function show(outcome) {
     performance.mark('zarev-shown');
     var before = consoleView.textContent;
     var text = decoder.decode(outcome.screen);
-    consoleView.textContent = text;
-    // A screen reader is given only what the run added to the console.
-    spoken.textContent = text.startsWith(before) ? text.slice(before.length) : text;
+    showConsole(text);
+    // A screen reader is given only what the run added to the console,
+    // its last lines when it added many.
+    var added = text.startsWith(before) ? text.slice(before.length) : text;
+    if (added.length > SPOKEN_LENGTH) {
+      added = added.slice(added.indexOf('\n', added.length - SPOKEN_LENGTH) + 1);
+    }
+    spoken.textContent = added;
     setState(outcome.status === null ? 'waiting' : outcome.status === 0 ? 'complete' : 'report',
              outcome.lines);
     if (outcome.status === null) {
@@ -167,8 +286,14 @@
     ended = true;
     setWaiting(false);
     if (outcome.status === 0) {
-      statusLine.textContent = 'The run is complete: its files are ready to download, each ' +
-          'byte for byte as the program wrote it. Press Start again for a new run.';
+      // The molecule may stand below the fold (on a phone): a link leads
+      // there.
+      var toResult = document.createElement('a');
+      toResult.href = '#result';
+      toResult.textContent = 'the molecule and its files';
+      statusLine.textContent = 'The run is complete: ';
+      statusLine.append(toResult, ' are ready, each file byte for byte as the program wrote it. ' +
+                        'Press Start again for a new run.');
       downloads.textContent = '';
       DOWNLOADS.forEach(function(entry) {
         var bytes = outcome.files[entry.file];
@@ -180,15 +305,15 @@
         link.textContent = 'Download ' + entry.file;
         downloads.appendChild(link);
       });
-      var drawing = outcome.files[SVG_NAME];
-      if (drawing) {
-        picture.src = 'data:image/svg+xml;base64,' + base64(drawing);
-        picture.hidden = false;
+      var svg = outcome.files[SVG_NAME];
+      if (svg) {
+        picture.src = 'data:image/svg+xml;base64,' + base64(svg);
+        drawing.hidden = false;
       }
       result.hidden = false;
     } else {
-      statusLine.textContent = 'The run ended with a report and offers no files. ' +
-          'Press Start again (or reload the page) to start a new run.';
+      statusLine.textContent = outcome.reports.map(explain).join(' ') ||
+          'The run ended with a report and offers no files; Start again begins a new run.';
     }
     againButton.hidden = false;
     againButton.focus();
@@ -200,29 +325,34 @@
     statusLine.textContent = 'The program could not run in this browser: ' + error;
   }
 
+  // Queues a run of every line typed by the time it starts: lines entered
+  // while one run goes on are taken together by the next.
+  function requestRun() {
+    if (runRequested) return;
+    runRequested = true;
+    queue = queue.then(function() {
+      runRequested = false;
+      if (ended) return;
+      return run(programArguments, typed).then(show);
+    }).catch(fail);
+  }
+
   // One more line for the program, then the run that takes it.
   function enter(text) {
     if (ended) return;
-    typed.push(encoder.encode(text + '\n'));
-    var lines = typed.slice();
-    queue = queue.then(function() {
-      // A line typed while an earlier run went on: only the latest counts.
-      if (ended || lines.length !== typed.length) return;
-      return run(programArguments, lines).then(show);
-    }).catch(fail);
+    typed.push(text + '\n');
+    requestRun();
   }
 
   function startAgain() {
     ended = false;
     typed = [];
     result.hidden = true;
-    picture.hidden = true;
+    drawing.hidden = true;
     picture.removeAttribute('src');
     downloads.textContent = '';
     againButton.hidden = true;
-    queue = queue.then(function() {
-      return run(programArguments, []).then(show);
-    }).catch(fail);
+    requestRun();
   }
 
   form.addEventListener('submit', function(event) {
@@ -233,13 +363,40 @@
     answerField.value = '';
     enter(text);
   });
+
+  // Start again throws the finished run away, so it takes only a key
+  // pressed for it: not the auto-repeat of an Enter held down on the last
+  // answer (the focus moves here as the run ends), nor a key that was
+  // already down when it took the focus, however the system flags its
+  // repeats. A click always counts.
+  // A key by where it is on the keyboard, or by its meaning where the
+  // keyboard does not say (some on-screen keyboards).
+  function keyOf(event) { return event.code || event.key; }
+  var keysDown = new Set();  // from the press to the release
+  var keysDownAtFocus = new Set();
+  window.addEventListener('keydown', function(event) { keysDown.add(keyOf(event)); }, true);
+  window.addEventListener('keyup', function(event) {
+    keysDown.delete(keyOf(event));
+    keysDownAtFocus.delete(keyOf(event));
+  }, true);
+  window.addEventListener('blur', function() {
+    keysDown.clear();  // the releases go elsewhere
+    keysDownAtFocus.clear();
+  });
+  againButton.addEventListener('focus', function() { keysDownAtFocus = new Set(keysDown); });
+  againButton.addEventListener('keydown', function(event) {
+    if (event.repeat || keysDownAtFocus.has(keyOf(event))) event.preventDefault();
+  });
   againButton.addEventListener('click', startAgain);
 
-  // Answers in the address (?answers=6,1,1.339,1.086,117.6): each value one
-  // line, typed in for the user.
+  // Answers in the address, each one line typed in for the user: separated
+  // by commas (?answers=6,1,1.339,1.086,117.6) or by line ends, as in a
+  // file (?answers=6%0A1%0A1.339%0A1.086%0A117.6), whose last line end
+  // ends the last answer.
   function answersFromAddress() {
     var answers = new URLSearchParams(window.location.search).get('answers');
-    return answers === null ? [] : answers.split(',');
+    if (answers === null) return [];
+    return answers.replace(/(\r\n|\r|\n)$/, '').split(/\r\n|\r|\n|,/);
   }
 
   WebAssembly.compile(decodeBase64(ZAREV_WASM)).then(function(module) {

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import time
 
-COMMAND_TIMEOUT = 30
+from driven_page import COMMAND_TIMEOUT, DrivenPage
 
 
 def find_chromium():
@@ -31,7 +31,9 @@ class ProtocolError(Exception):
 class Browser:
     """One headless Chromium with a fresh profile, ended by close()."""
 
-    def __init__(self, executable):
+    name = "Chromium"
+
+    def __init__(self, executable, flags=()):
         self.profile = tempfile.TemporaryDirectory()
         to_browser_read, self.to_browser = os.pipe()
         self.from_browser, from_browser_write = os.pipe()
@@ -43,12 +45,12 @@ class Browser:
             os.dup2(commands, 3)
             os.dup2(replies, 4)
 
-        flags = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+        arguments = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                  "--no-default-browser-check", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-extensions",
-                 "--remote-debugging-pipe", "--user-data-dir=" + self.profile.name,
-                 "about:blank"]
-        self.process = subprocess.Popen([executable] + flags, stdin=subprocess.DEVNULL,
+                 "--remote-debugging-pipe", "--user-data-dir=" + self.profile.name]
+        arguments += list(flags) + ["about:blank"]
+        self.process = subprocess.Popen([executable] + arguments, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         pass_fds=(to_browser_read, from_browser_write, 3, 4),
                                         preexec_fn=give_pipes)
@@ -84,7 +86,7 @@ class Browser:
         message, self.received = self.received.split(b"\0", 1)
         return json.loads(message)
 
-    def send(self, method, session=None, **params):
+    def send(self, method, session=None, timeout=COMMAND_TIMEOUT, **params):
         """Sends one command and returns its result; events that arrive in
         the meantime are kept."""
         self.next_id += 1
@@ -94,7 +96,7 @@ class Browser:
         data = json.dumps(message).encode() + b"\0"
         while data:
             data = data[os.write(self.to_browser, data):]
-        deadline = time.monotonic() + COMMAND_TIMEOUT
+        deadline = time.monotonic() + timeout
         while True:
             reply = self._message(deadline)
             if reply.get("id") == self.next_id:
@@ -103,13 +105,21 @@ class Browser:
                 return reply.get("result", {})
             self.events.append(reply)
 
-    def new_page(self):
+    def new_page(self, scheme="light"):
+        """A new tab, its prefers-color-scheme light or dark."""
         target = self.send("Target.createTarget", url="about:blank")["targetId"]
         session = self.send("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
-        return Page(self, target, session)
+        page = Page(self, target, session)
+        page.send("Emulation.setEmulatedMedia",
+                  features=[{"name": "prefers-color-scheme", "value": scheme}])
+        return page
 
 
-class Page:
+# Keys as the protocol sends them: the key code and the text a press types.
+KEYS = {"Enter": (13, "\r"), "Tab": (9, "\t"), "Space": (32, " ")}
+
+
+class Page(DrivenPage):
     """One tab."""
 
     def __init__(self, browser, target, session):
@@ -118,9 +128,10 @@ class Page:
         self.session = session
         self.send("Page.enable")
         self.send("Runtime.enable")
+        self.send("Inspector.enable")  # for the event of a crash
 
-    def send(self, method, **params):
-        return self.browser.send(method, self.session, **params)
+    def send(self, method, timeout=COMMAND_TIMEOUT, **params):
+        return self.browser.send(method, self.session, timeout, **params)
 
     def close(self):
         self.browser.send("Target.closeTarget", targetId=self.target)
@@ -130,50 +141,79 @@ class Page:
         self.browser.events = [e for e in self.browser.events if e.get("sessionId") != self.session]
         self.send("Page.navigate", url=url)
         deadline = time.monotonic() + COMMAND_TIMEOUT
-        while not any(e.get("method") == "Page.loadEventFired" and e.get("sessionId") == self.session
-                      for e in self.browser.events):
+        while not self.seen("Page.loadEventFired"):
             self.browser.events.append(self.browser._message(deadline))
 
-    def evaluate(self, expression):
-        """The value of expression (awaited when it is a promise)."""
-        result = self.send("Runtime.evaluate", expression=expression, awaitPromise=True,
-                           returnByValue=True)
-        if "exceptionDetails" in result:
-            raise ProtocolError("%s: %s" % (expression, result["exceptionDetails"]))
-        return result["result"].get("value")
+    def seen(self, method):
+        """Whether the tab has sent the event method; fails when it has
+        crashed (out of memory, for one)."""
+        for event in self.browser.events:
+            if event.get("sessionId") == self.session:
+                if event.get("method") == "Inspector.targetCrashed":
+                    raise ProtocolError("the tab has crashed")
+                if event.get("method") == method:
+                    return True
+        return False
 
-    def wait_for(self, condition, timeout=COMMAND_TIMEOUT):
-        """Waits until the JavaScript expression condition is true, checked
-        at each change of the document."""
-        script = """new Promise((resolve, reject) => {
-            const holds = () => { try { return Boolean(%s); } catch (e) { return false; } };
-            if (holds()) return resolve(true);
-            const watch = new MutationObserver(() => {
-                if (holds()) { watch.disconnect(); resolve(true); } });
-            watch.observe(document, {subtree: true, childList: true, characterData: true,
-                                     attributes: true});
-            setTimeout(() => { watch.disconnect(); resolve(holds()); }, %d);
-        })""" % (condition, timeout * 1000)
-        if not self.evaluate(script):
-            raise AssertionError("the page never showed " + condition)
+    def evaluate(self, expression, timeout=COMMAND_TIMEOUT):
+        """The value of expression (awaited when it is a promise)."""
+        self.seen("Inspector.targetCrashed")
+        result = self.send("Runtime.evaluate", timeout=timeout, expression=expression,
+                           awaitPromise=True, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise ProtocolError("%s: %s" % (expression[:200], result["exceptionDetails"]))
+        return result["result"].get("value")
 
     def type_text(self, text):
         """Types text into the element that has the focus."""
         if text:
             self.send("Input.insertText", text=text)
 
-    def press(self, key):
-        """Presses and releases one key: Enter or Tab."""
-        codes = {"Enter": (13, "\r"), "Tab": (9, "\t")}
-        code, text = codes[key]
-        self.send("Input.dispatchKeyEvent", type="keyDown", key=key, code=key,
-                  windowsVirtualKeyCode=code, nativeVirtualKeyCode=code, text=text)
-        self.send("Input.dispatchKeyEvent", type="keyUp", key=key, code=key,
-                  windowsVirtualKeyCode=code, nativeVirtualKeyCode=code)
+    def key_down(self, key, repeat=False):
+        """Presses one key (Enter, Tab or Space) and holds it down; with
+        repeat, the press is the keyboard's auto-repeat of a key held."""
+        code, text = KEYS[key]
+        self.send("Input.dispatchKeyEvent", type="keyDown", key=" " if key == "Space" else key,
+                  code=key, windowsVirtualKeyCode=code, nativeVirtualKeyCode=code, text=text,
+                  autoRepeat=repeat)
 
-    def screenshot(self, path, width=420, height=900):
+    def key_up(self, key):
+        code, _ = KEYS[key]
+        self.send("Input.dispatchKeyEvent", type="keyUp", key=" " if key == "Space" else key,
+                  code=key, windowsVirtualKeyCode=code, nativeVirtualKeyCode=code)
+
+    def set_viewport(self, width, height):
+        """The size of a phone's screen (or any other), in CSS pixels."""
         self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
                   deviceScaleFactor=1, mobile=True)
+
+    def download(self, link_id, directory):
+        """Clicks the link link_id and waits for the browser to have saved
+        its file in directory; returns the file's path."""
+        self.browser.send("Browser.setDownloadBehavior", behavior="allow",
+                          downloadPath=directory, eventsEnabled=True)
+        self.browser.events = [e for e in self.browser.events
+                               if not e.get("method", "").startswith("Browser.download")]
+        self.evaluate("document.getElementById(%s).click()" % json.dumps(link_id))
+        deadline = time.monotonic() + COMMAND_TIMEOUT
+        while True:
+            events = self.browser.events
+            begun = {e["params"]["guid"]: e["params"]["suggestedFilename"] for e in events
+                     if e.get("method") == "Browser.downloadWillBegin"}
+            for e in events:
+                if (e.get("method") == "Browser.downloadProgress"
+                        and e["params"]["state"] == "completed" and e["params"]["guid"] in begun):
+                    return os.path.join(directory, begun[e["params"]["guid"]])
+            self.browser.events.append(self.browser._message(deadline))
+
+    def heap_used(self):
+        """The bytes of the page's script heap in use after a full garbage
+        collection."""
+        self.send("HeapProfiler.collectGarbage")
+        return self.send("Runtime.getHeapUsage")["usedSize"]
+
+    def screenshot(self, path, width=420, height=900):
+        self.set_viewport(width, height)
         data = self.send("Page.captureScreenshot", format="png", captureBeyondViewport=True)["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))

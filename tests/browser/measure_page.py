@@ -1,13 +1,19 @@
 """Measures the page in headless Chromium: the time from the start of
 loading to the first prompt on the page, and from each Enter to the
 program's answer on the page (the page's own performance marks
-zarev-enter and zarev-shown). Prints the figures; asserts nothing.
+zarev-enter and zarev-shown). With --heap, the script heap instead:
+for each count of answers in the address, the most in use seen while the
+page takes them (sampled between the page's tasks) and what stays after a
+full garbage collection once the run is complete. Prints the figures;
+asserts nothing.
 
     python3 tests/browser/measure_page.py build/web/zarev.html [rounds]
+    python3 tests/browser/measure_page.py --heap build/web/zarev.html [count...]
 """
 
 import os
 import sys
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,7 +32,35 @@ def median(values):
     return percentile(values, 50)
 
 
+def measure_heap(page_file, counts):
+    """Answers the program refuses (each brings its error box), then the
+    worked example; one fresh browser for each count."""
+    for count in counts:
+        answers = ["95"] * (count - len(SESSION)) + SESSION
+        url = ("file://" + urllib.parse.quote(page_file) + "?answers="
+               + urllib.parse.quote(",".join(answers)))
+        browser = chromium.Browser(chromium.find_chromium())
+        try:
+            page = browser.new_page()
+            start = time.monotonic()
+            page.open(url)
+            most = 0
+            while True:
+                most = max(most, page.send("Runtime.getHeapUsage", timeout=600)["usedSize"])
+                if page.evaluate("document.body.dataset.state") == "complete":
+                    break
+            seconds = time.monotonic() - start
+            print("%6d answers: complete in %.1f s; script heap at most %.1f MB while it ran, "
+                  "%.2f MB after it" % (count, seconds, most / 1e6, page.heap_used() / 1e6))
+        finally:
+            browser.close()
+
+
 def main():
+    if sys.argv[1] == "--heap":
+        measure_heap(os.path.abspath(sys.argv[2]),
+                     [int(count) for count in sys.argv[3:]] or [50, 5000, 20000])
+        return
     page_file = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     url = "file://" + urllib.parse.quote(page_file)
