@@ -147,8 +147,9 @@ const char* findEnvironment(const char* name) noexcept;
 void setFloatingPointEnvironment() noexcept;
 
 // Calls routine (from signal context: it may only touch atomics) on each
-// Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, so a
-// waiting read or write returns. A write to a pipe without reader fails
+// Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, and a
+// read or write of readBytes or writeBytes whose abandon mark the routine
+// has set gives way, whether it waits already or is about to. A write to a pipe without reader fails
 // instead of killing the process. A keyboard signal that the program was
 // started with ignored (a background job of a script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
