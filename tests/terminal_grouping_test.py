@@ -93,7 +93,15 @@ def split(rng, typed, how):
     return writes
 
 
+NO_TERMINAL = "a pseudo-terminal is no console to a Windows program (wine_console_test types ahead there)"
+
+
 class AnswersHoweverGrouped(harness.Workspace):
+    def setUp(self):
+        if harness.WINDOWS:
+            self.skipTest(NO_TERMINAL)
+        super().setUp()
+
     def piped(self, answers):
         """Status and files of the answers from a pipe, in a fresh directory."""
         self.renew()
@@ -173,6 +181,11 @@ class CtrlZWithoutLineEnd(harness.Workspace):
     terminal hands it over without a line end (before Ctrl-D, or as a key of
     its own in non-canonical mode): the run ends with the end of file and
     the characters before it are no answer."""
+
+    def setUp(self):
+        if harness.WINDOWS:
+            self.skipTest(NO_TERMINAL)
+        super().setUp()
 
     def test_at_the_distance_question(self):
         rows = [
