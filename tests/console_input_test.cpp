@@ -436,8 +436,9 @@ TEST(ConsoleInput, TerminalLinesInOneRead) {
   const std::string digits1500(1500, '7');
   runScripts(
       {
-          {"several answers", "6\n15\n1.339\n", {storesInteger(6), storesInteger(15), storesReal(1.339),
-                                                    endOfFile()}},
+          {"several answers",
+           "6\n15\n1.339\n",
+           {storesInteger(6), storesInteger(15), storesReal(1.339), endOfFile()}},
           {"empty lines and a second value among them",
            "\n\n7 8\n\n9\n",
            {storesInteger(7), storesInteger(9), endOfFile()}},

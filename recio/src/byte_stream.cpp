@@ -54,7 +54,8 @@ std::size_t writeAll(platform::Handle handle, bool mayWait, const char* bytes, s
 
 void putBytes(ByteStream& stream, const char* bytes, std::size_t size) noexcept {
   if (stream.buffer == nullptr) {
-    if (size > 0) stream.taken += writeAll(stream.handle, stream.mayWait, bytes, size, stream.state);
+    if (size > 0)
+      stream.taken += writeAll(stream.handle, stream.mayWait, bytes, size, stream.state);
     return;
   }
   while (size > 0) {
@@ -73,7 +74,8 @@ void putBytes(ByteStream& stream, const char* bytes, std::size_t size) noexcept 
 
 void writeOut(ByteStream& stream) noexcept {
   if (stream.pending == 0) return;
-  stream.taken += writeAll(stream.handle, stream.mayWait, stream.buffer, stream.pending, stream.state);
+  stream.taken +=
+      writeAll(stream.handle, stream.mayWait, stream.buffer, stream.pending, stream.state);
   stream.pending = 0;
 }
 

@@ -100,8 +100,8 @@ int queryHandleKind(Handle handle, HandleKind& kind) noexcept;
 // nullptr.
 int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
               std::size_t& count) noexcept;
-int writeBytes(Handle handle, const void* bytes, std::size_t size,
-               const std::atomic<bool>* abandon, std::size_t& count) noexcept;
+int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::atomic<bool>* abandon,
+               std::size_t& count) noexcept;
 
 // Files.
 bool fileExists(const char* name) noexcept;
@@ -149,9 +149,10 @@ void setFloatingPointEnvironment() noexcept;
 // Calls routine (from signal context: it may only touch atomics) on each
 // Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, and a
 // read or write of readBytes or writeBytes whose abandon mark the routine
-// has set gives way, whether it waits already or is about to. A write to a pipe without reader fails
-// instead of killing the process. A keyboard signal that the program was
-// started with ignored (a background job of a script) stays ignored.
+// has set gives way, whether it waits already or is about to. A write to a
+// pipe without reader fails instead of killing the process. A keyboard
+// signal that the program was started with ignored (a background job of a
+// script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
 
 // Shows a report when standard output is not a valid handle: on Windows in

@@ -156,12 +156,12 @@ int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<b
   return 0;
 }
 
-int writeBytes(Handle handle, const void* bytes, std::size_t size,
-               const std::atomic<bool>* abandon, std::size_t& count) noexcept {
+int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::atomic<bool>* abandon,
+               std::size_t& count) noexcept {
   count = 0;
-  ssize_t put = abandon == nullptr ? write(fd(handle), bytes, size)
-                                   : transferGivingWay(true, fd(handle), const_cast<void*>(bytes),
-                                                       size, *abandon);
+  ssize_t put = abandon == nullptr
+                    ? write(fd(handle), bytes, size)
+                    : transferGivingWay(true, fd(handle), const_cast<void*>(bytes), size, *abandon);
   if (put < 0) return errno;
   count = static_cast<std::size_t>(put);
   return 0;
@@ -229,7 +229,7 @@ void installInterruptHandler(void (*routine)()) noexcept {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onInterruptSignal;
   action.sa_mask = interruptSignals();  // one handler at a time
-  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns with EINTR
+  action.sa_flags = 0;                  // no SA_RESTART: a waiting read returns with EINTR
   for (int signal : {SIGINT, SIGQUIT}) {
     struct sigaction inherited;
     if (sigaction(signal, &action, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {

@@ -10,7 +10,11 @@
 namespace recio::detail {
 
 RecordSource::RecordSource(int fd, bool interactive, bool diskFile, void (*beforeWait)()) noexcept
-    : fd_(fd), interactive_(interactive), diskFile_(diskFile), beforeWait_(beforeWait), text_(record_) {
+    : fd_(fd),
+      interactive_(interactive),
+      diskFile_(diskFile),
+      beforeWait_(beforeWait),
+      text_(record_) {
   record_[0] = '\0';
   setState(false, false);
 }
