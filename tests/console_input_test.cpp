@@ -28,7 +28,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Sources of input bytes.
 
-enum class Mode { pipe, file, terminal };
+// A non-canonical terminal hands over whatever has been typed, several
+// lines and pieces in one read.
+enum class Mode { pipe, file, terminal, nonCanonicalTerminal };
 
 const char* modeName(Mode mode) {
   switch (mode) {
@@ -38,6 +40,8 @@ const char* modeName(Mode mode) {
       return "file";
     case Mode::terminal:
       return "terminal";
+    case Mode::nonCanonicalTerminal:
+      return "non-canonical terminal";
   }
   return "?";
 }
@@ -55,14 +59,16 @@ void writeAll(int fd, const std::string& bytes) {
 // input translation: the bytes written to the master arrive unchanged,
 // line by line; Ctrl-D (VEOF) ends a line without a line end, or the input
 // when typed at the start of a line.
-void openTerminal(int& master, int& slave) {
+void openTerminal(int& master, int& slave, bool canonical = true) {
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios settings{};
   ASSERT_EQ(tcgetattr(slave, &settings), 0);
   settings.c_iflag = 0;
   settings.c_oflag = 0;
-  settings.c_lflag = ICANON;
+  settings.c_lflag = canonical ? ICANON : 0;
   settings.c_cc[VEOF] = 0x04;
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &settings), 0);
 }
 
@@ -95,6 +101,11 @@ struct Source {
         // Ctrl-D after the text ends the input, as a user would end it.
         openTerminal(otherFd, readFd);
         writeAll(otherFd, bytes + "\x04");
+        break;
+      case Mode::nonCanonicalTerminal:
+        // Ctrl-D is a character here: Ctrl-Z ends the input.
+        openTerminal(otherFd, readFd, false);
+        writeAll(otherFd, bytes + "\x1A");
         break;
     }
   }
@@ -418,6 +429,37 @@ TEST(ConsoleInput, TerminalRecords) {
       {Mode::terminal});
 }
 
+// Every line is a record, whether the terminal hands it over on its own
+// (canonical) or with others in one read (non-canonical, everything typed
+// at once): the bytes read past a line wait for the next record.
+TEST(ConsoleInput, TerminalLinesInOneRead) {
+  const std::string digits1500(1500, '7');
+  runScripts(
+      {
+          {"several answers",
+           "6\n15\n1.339\n",
+           {storesInteger(6), storesInteger(15), storesReal(1.339), endOfFile()}},
+          {"empty lines and a second value among them",
+           "\n\n7 8\n\n9\n",
+           {storesInteger(7), storesInteger(9), endOfFile()}},
+          {"CR LF line ends", "3.5\r\n4\r\n", {storesReal(3.5), storesInteger(4), endOfFile()}},
+          {"Ctrl-Z after a line and characters", "5\n12\x1A\n", {storesInteger(5), endOfFile()}},
+          {"a long line continues into the next record",
+           std::string(1020, ' ') + "1234 5678\n9\n",
+           {storesInteger(1234), storesInteger(5678), storesInteger(9), endOfFile()}},
+          {"a token split apart is refused; its rest is the next record",
+           std::string(1020, ' ') + "12345678\n9\n",
+           {fails(INTEGER, "IO-07"), storesInteger(5678), storesInteger(9)}},
+          {"the rest of a long line is a record of its own",
+           digits1500 + "\n5\n",
+           {fails(INTEGER, "IO-37"), fails(INTEGER, "IO-37"), storesInteger(5)}},
+          {"a line that fills the record exactly",
+           std::string(1021, ' ') + "42\r\n7\n",
+           {storesInteger(42), storesInteger(7), endOfFile()}},
+      },
+      {Mode::terminal, Mode::nonCanonicalTerminal});
+}
+
 // ---------------------------------------------------------------------------
 // No value is taken from, or skipped past, the cut of a line longer than a
 // record. From a file or pipe the rest of the line is gone; at a terminal it
@@ -488,7 +530,7 @@ TEST(ConsoleInput, NoValueFromACutLine) {
   };
   for (const Case& c : cases) {
     runScripts({{c.name, c.bytes, c.fromFile}}, {Mode::pipe, Mode::file});
-    runScripts({{c.name, c.bytes, c.atTerminal}}, {Mode::terminal});
+    runScripts({{c.name, c.bytes, c.atTerminal}}, {Mode::terminal, Mode::nonCanonicalTerminal});
   }
 }
 

@@ -179,7 +179,7 @@ class Workspace(unittest.TestCase):
 
 # System calls as /proc/PID/syscall numbers them on x86-64 (also the host
 # calls of a program under qemu-user).
-READ_CALLS = (0, 271)  # read, ppoll
+READ_CALLS = (0,)  # read
 WRITE_CALLS = (1,)  # write
 OPEN_CALLS = (2, 257)  # open, openat
 

@@ -120,6 +120,25 @@ class TerminalDialogue(harness.Workspace):
         self.assertEqual(self.content("f01"), b"")
 
 
+    @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
+    def test_interrupt_sent_while_the_terminal_is_stopped(self):
+        # Output stopped with Ctrl-S and SIGINT sent from elsewhere (kill),
+        # which does not restart the output as the Ctrl-C key does: standard
+        # output and standard error are the same stopped terminal, so the
+        # run ends at once without a report, and the exit status alone
+        # tells.
+        self.put("f01", b"kept\r\n")
+        term = harness.Terminal(self.dir)
+        term.read_until(BANNER + P1)
+        term.type(CTRL_S + b"6\n")
+        harness.wait_until_in_call(term.pid, harness.WRITE_CALLS)
+        os.kill(term.pid, signal.SIGINT)
+        self.assertEqual(term.finish(timeout=2), 1)
+        self.assertNotIn(b"*ERR*", term.screen)
+        self.assertEqual(self.content("zarevn.out"), b"")
+        self.assertEqual(self.content("f01"), b"kept\r\n")
+
+
 class TerminalPieces(harness.Workspace):
     """A terminal may hand a line over in pieces: what was typed before a
     Ctrl-D in mid-line, or each key on its own when the terminal is not in

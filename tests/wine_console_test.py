@@ -72,6 +72,17 @@ class ConsoleDialogue(harness.Workspace):
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
+    def test_answers_typed_ahead(self):
+        # All five answers in one go, before the program asks for the
+        # second: every line is an answer, in order.
+        console = WineConsole(self.dir)
+        console.read_until(PROMPT_ENDS[0])
+        console.type(b"6" + ENTER + b"15" + ENTER + b"1.339" + ENTER + b"1.086" + ENTER + b"117.6" + ENTER)
+        self.assertEqual(console.finish(timeout=60), 0)
+        self.assertNotIn(b"*ERR*", console.shown())
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+        self.assertEqual(self.content("f01"), EXAMPLE_F01.replace(b"    1    2", b"   15    2"))
+
     def test_rejected_and_malformed_answers(self):
         # A rejected number brings the box and the prompt again; a malformed
         # one ends the run with its report on the next line.

@@ -27,12 +27,13 @@ void raiseStreamFailure(const StreamState& state) {
   raise(ErrorId::IO_09, detailText(state));
 }
 
-std::size_t writeAll(platform::Handle handle, const char* bytes, std::size_t size,
+std::size_t writeAll(platform::Handle handle, bool mayWait, const char* bytes, std::size_t size,
                      StreamState& state) noexcept {
   std::size_t taken = 0;
   while (taken < size) {
     std::size_t put = 0;
-    int error = platform::writeBytes(handle, bytes + taken, size - taken, put);
+    int error = platform::writeBytes(handle, bytes + taken, size - taken,
+                                     mayWait ? &interruptPending : nullptr, put);
     if (error != 0) {
       if (platform::errorKind(error) == platform::ErrorKind::interrupted) {
         if (!interruptPending.load()) continue;
@@ -53,7 +54,8 @@ std::size_t writeAll(platform::Handle handle, const char* bytes, std::size_t siz
 
 void putBytes(ByteStream& stream, const char* bytes, std::size_t size) noexcept {
   if (stream.buffer == nullptr) {
-    if (size > 0) stream.taken += writeAll(stream.handle, bytes, size, stream.state);
+    if (size > 0)
+      stream.taken += writeAll(stream.handle, stream.mayWait, bytes, size, stream.state);
     return;
   }
   while (size > 0) {
@@ -72,7 +74,8 @@ void putBytes(ByteStream& stream, const char* bytes, std::size_t size) noexcept 
 
 void writeOut(ByteStream& stream) noexcept {
   if (stream.pending == 0) return;
-  stream.taken += writeAll(stream.handle, stream.buffer, stream.pending, stream.state);
+  stream.taken +=
+      writeAll(stream.handle, stream.mayWait, stream.buffer, stream.pending, stream.state);
   stream.pending = 0;
 }
 

@@ -35,10 +35,11 @@ const char* detailText(const StreamState& state) noexcept;
 [[noreturn]] void raiseStreamFailure(const StreamState& state);
 
 // Writes all bytes: continues after a partial write, retries a call cut
-// short by a signal unless an interrupt is pending (then the write is
-// abandoned as interrupted). Returns the bytes taken; on failure state
-// records why.
-std::size_t writeAll(platform::Handle handle, const char* bytes, std::size_t size,
+// short by a signal unless an interrupt is pending. A handle that mayWait
+// (anything but a disk file) never keeps the write waiting once an
+// interrupt is pending: what it does not take at once is abandoned as
+// interrupted. Returns the bytes taken; on failure state records why.
+std::size_t writeAll(platform::Handle handle, bool mayWait, const char* bytes, std::size_t size,
                      StreamState& state) noexcept;
 
 // An output handle and its buffer. Without a buffer every put is one
@@ -46,6 +47,7 @@ std::size_t writeAll(platform::Handle handle, const char* bytes, std::size_t siz
 // when it is written out.
 struct ByteStream {
   platform::Handle handle = platform::NO_HANDLE;
+  bool mayWait = true;     // false for a disk file, which never keeps a write waiting
   char* buffer = nullptr;  // nullptr: unbuffered
   std::size_t capacity = 0;
   std::size_t pending = 0;  // bytes in the buffer not yet written

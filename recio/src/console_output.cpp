@@ -14,16 +14,20 @@ ConsoleOutput theConsoleOutput;
 char consoleBuffer[CONSOLE_BUFFER_SIZE];
 char consoleRecord[RECORD_LIMIT];
 detail::ByteStream console;
-// A write to standard output gave way to a keyboard interrupt: nothing more
-// is written there, so that nothing waits again on the output that held the
-// run up.
+// A write to standard output gave way to a keyboard interrupt: the console
+// text is abandoned, and nothing more is written to the output that held
+// the run up.
 bool abandoned = false;
 
+void noteAbandoned() noexcept {
+  if (console.state.status == detail::StreamStatus::interrupted) abandoned = true;
+}
+
 void raiseOnFailure() {
+  noteAbandoned();
   if (console.state.status != detail::StreamStatus::ok) {
     detail::StreamState failure = console.state;
     console.state = {};
-    if (failure.status == detail::StreamStatus::interrupted) abandoned = true;
     detail::raiseStreamFailure(failure);
   }
 }
@@ -34,6 +38,7 @@ void writeOutUnlessAbandoned() noexcept {
     console.pending = 0;
   } else {
     detail::writeOut(console);
+    noteAbandoned();
   }
 }
 
@@ -47,8 +52,9 @@ void detail::prepareConsoleOutput() noexcept {
   console.handle = platform::standardOutput();
   // When the kind cannot be told, the stream stays unbuffered.
   platform::HandleKind kind;
-  if (platform::queryHandleKind(console.handle, kind) == 0 &&
-      kind != platform::HandleKind::character) {
+  if (platform::queryHandleKind(console.handle, kind) != 0) return;
+  console.mayWait = kind != platform::HandleKind::disk;
+  if (kind != platform::HandleKind::character) {
     console.buffer = consoleBuffer;
     console.capacity = CONSOLE_BUFFER_SIZE;
   }
@@ -74,7 +80,5 @@ void detail::writeOutConsoleOutput() {
   writeOutUnlessAbandoned();
   raiseOnFailure();
 }
-
-bool detail::consoleOutputAbandoned() noexcept { return abandoned; }
 
 }  // namespace recio

@@ -7,15 +7,18 @@
 //    input/output operation runs (inOperation); between operations an
 //    interrupt has no effect at all.
 // 2. The operation goes on as the system lets it: a read or write waiting
-//    for the terminal or a pipe is cut short and gives way
-//    (OperationInterrupted, thrown by the reader and by the byte writer);
-//    anything else finishes, and may fail with its own report.
+//    for the terminal or a pipe gives way (OperationInterrupted, thrown by
+//    the reader and by the byte writer), also when the interrupt lands
+//    just before its wait (platform::readBytes, writeBytes); anything else
+//    finishes, and may fail with its own report. From then on nothing
+//    waits: a transfer moves what its handle takes at once or gives way.
 // 3. At the end of every operation the driver (runOperation) reports
 //    "KO-05 program interrupted from keyboard" and ends the run. The
 //    end-of-run step counts as one more operation, so a write that waits
 //    there gives way too. reportInterrupt (run_control.cpp) writes the
-//    report, once a run; when the write that gave way was to standard
-//    output, the report goes to standard error instead of waiting there.
+//    report, once a run, to the first of standard output and standard
+//    error that takes it at once; console text that a stalled output has
+//    not taken is dropped.
 //
 // The two flags are the only state shared with the handler: lock-free
 // atomics.

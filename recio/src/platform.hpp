@@ -89,16 +89,19 @@ void prepareStandardHandles() noexcept;
 
 int queryHandleKind(Handle handle, HandleKind& kind) noexcept;
 
-// One read request; it does not retry; count 0 is the end of the input.
-// A handle that may keep the read waiting (a terminal, a pipe) comes with
-// abandon: once it is set, the read does not begin to wait, so that an
-// interrupt that came just before the wait ends it as surely as one that
-// comes during it (both give an interrupted error). A disk file never
-// keeps a read waiting and comes with nullptr.
+// One read request and one write call; neither retries. A read's count 0
+// is the end of the input. A handle that may keep the call waiting (a
+// terminal, a pipe or FIFO, a socket) comes with abandon, the mark of a
+// keyboard interrupt: while it is clear the call waits for the handle, and
+// an interrupt that sets it ends the wait whenever it comes, just before
+// the wait as surely as during it (an interrupted error); once it is set
+// the call never waits: it moves what the handle takes at once, or fails as
+// interrupted. A disk file never keeps a call waiting and comes with
+// nullptr.
 int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
               std::size_t& count) noexcept;
-// One write call; it does not retry.
-int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept;
+int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::atomic<bool>* abandon,
+               std::size_t& count) noexcept;
 
 // Files.
 bool fileExists(const char* name) noexcept;
@@ -144,15 +147,19 @@ const char* findEnvironment(const char* name) noexcept;
 void setFloatingPointEnvironment() noexcept;
 
 // Calls routine (from signal context: it may only touch atomics) on each
-// Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, so a
-// waiting read or write returns. A write to a pipe without reader fails
-// instead of killing the process. A keyboard signal that the program was
-// started with ignored (a background job of a script) stays ignored.
+// Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, and a
+// read or write of readBytes or writeBytes whose abandon mark the routine
+// has set gives way, whether it waits already or is about to. A write to a
+// pipe without reader fails instead of killing the process. A keyboard
+// signal that the program was started with ignored (a background job of a
+// script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
 
-// Where a report goes when standard output is not a valid handle: on
-// Windows a system-modal message box with an empty title, which the run
-// waits on until it is closed; on Linux standard error.
-void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept;
+// Shows a report when standard output is not a valid handle: on Windows in
+// a system-modal message box with an empty title, which the run waits on
+// until it is closed; elsewhere on standard error, written as writeBytes
+// writes with abandon.
+void showReportWithoutStandardOutput(const char* text, std::size_t length,
+                                     const std::atomic<bool>* abandon) noexcept;
 
 }  // namespace recio::platform

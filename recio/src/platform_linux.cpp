@@ -5,7 +5,9 @@
 #else
 #include <fenv.h>
 #endif
+#include <limits.h>
 #include <poll.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,8 +25,6 @@ namespace {
 int fd(Handle handle) { return static_cast<int>(handle); }
 
 void (*interruptRoutine)() = nullptr;
-
-void onInterruptSignal(int) { interruptRoutine(); }
 
 // Moves a descriptor off 0, 1 and 2: a standard handle that was closed at
 // start-up must never be taken by a file, or console text would land in it.
@@ -83,43 +83,85 @@ int openWithoutWaiting(const char* path, int flags, struct stat& status) {
   return descriptor;
 }
 
+// The calls that may wait on another party (a terminal, a pipe) and give
+// way to a keyboard interrupt. While the main thread is inside one,
+// waitingOn points at its abandon mark, and the signal handler, once the
+// interrupt routine has set the mark, jumps out of the call (siglongjmp to
+// waitEnd): whether the call has begun to wait or is just about to, so
+// that no interrupt can land between the check of the mark and the wait
+// and leave the call waiting. A result the jump drops (bytes read or
+// written in the same instant) belongs to an operation that the interrupt
+// abandons anyway.
+sigjmp_buf waitEnd;
+std::atomic<const std::atomic<bool>*> waitingOn{nullptr};
+static_assert(std::atomic<const std::atomic<bool>*>::is_always_lock_free);
+
+void onInterruptSignal(int) {
+  interruptRoutine();
+  const std::atomic<bool>* abandon = waitingOn.load();
+  if (abandon != nullptr && abandon->load()) {
+    waitingOn.store(nullptr);
+    siglongjmp(waitEnd, 1);
+  }
+}
+
+// One read (writing false) or write on descriptor, ended by an interrupt
+// that sets abandon, as above. Once abandon is set nothing waits any more:
+// the call moves only what the descriptor takes or holds at once, as poll
+// tells, and a write takes no more than PIPE_BUF bytes, which a pipe that
+// polls ready takes without waiting. Returns what read or write returns,
+// or -1 with EINTR when the call gave way.
+ssize_t transferGivingWay(bool writing, int descriptor, void* bytes, std::size_t size,
+                          const std::atomic<bool>& abandon) {
+  if (abandon.load()) {
+    struct pollfd handle = {descriptor, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+    int ready = poll(&handle, 1, 0);
+    if (ready <= 0) {
+      if (ready == 0) errno = EINTR;
+      return -1;
+    }
+    if (!writing) return read(descriptor, bytes, size);
+    return write(descriptor, bytes, size < PIPE_BUF ? size : PIPE_BUF);
+  }
+  if (sigsetjmp(waitEnd, 1) != 0) {
+    errno = EINTR;
+    return -1;
+  }
+  waitingOn.store(&abandon);
+  ssize_t result = -1;
+  if (abandon.load()) {
+    errno = EINTR;
+  } else {
+    result = writing ? write(descriptor, bytes, size) : read(descriptor, bytes, size);
+  }
+  int saved = errno;
+  waitingOn.store(nullptr);
+  errno = saved;
+  return result;
+}
+
 }  // namespace
 
 int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
   return queryDescriptorKind(fd(handle), kind);
 }
 
-// The interrupt signals are held back from the check of abandon until
-// ppoll waits, which lets them in atomically: an interrupt in between is
-// delivered inside ppoll and ends the wait.
 int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
               std::size_t& count) noexcept {
   count = 0;
-  if (abandon != nullptr) {
-    sigset_t signals = interruptSignals();
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &signals, &previous);
-    if (abandon->load()) {
-      sigprocmask(SIG_SETMASK, &previous, nullptr);
-      return EINTR;
-    }
-    struct pollfd input = {fd(handle), POLLIN, 0};
-    int ready = ppoll(&input, 1, nullptr, &previous);
-    int saved = errno;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    if (ready < 0) return saved;
-    // Input is ready, so the read does not wait (an interrupt from here on
-    // still cuts it short).
-  }
-  ssize_t got = read(fd(handle), buffer, size);
+  ssize_t got = abandon == nullptr ? read(fd(handle), buffer, size)
+                                   : transferGivingWay(false, fd(handle), buffer, size, *abandon);
   if (got < 0) return errno;
   count = static_cast<std::size_t>(got);
   return 0;
 }
 
-int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept {
+int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::atomic<bool>* abandon,
+               std::size_t& count) noexcept {
   count = 0;
-  ssize_t put = write(fd(handle), bytes, size);
+  ssize_t put = abandon == nullptr
+                    ? write(fd(handle), bytes, size)
+                    : transferGivingWay(true, fd(handle), const_cast<void*>(bytes), size, *abandon);
   if (put < 0) return errno;
   count = static_cast<std::size_t>(put);
   return 0;
@@ -186,8 +228,8 @@ void installInterruptHandler(void (*routine)()) noexcept {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onInterruptSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns with EINTR
+  action.sa_mask = interruptSignals();  // one handler at a time
+  action.sa_flags = 0;                  // no SA_RESTART: a waiting read returns with EINTR
   for (int signal : {SIGINT, SIGQUIT}) {
     struct sigaction inherited;
     if (sigaction(signal, &action, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
@@ -199,13 +241,15 @@ void installInterruptHandler(void (*routine)()) noexcept {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
-void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept {
+void showReportWithoutStandardOutput(const char* text, std::size_t length,
+                                     const std::atomic<bool>* abandon) noexcept {
   while (length > 0) {
-    ssize_t put = write(STDERR_FILENO, text, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
+    std::size_t put = 0;
+    int error = writeBytes(STDERR_FILENO, text, length, abandon, put);
+    if (error == EINTR && !abandon->load()) continue;
+    if (error != 0 || put == 0) return;
     text += put;
-    length -= static_cast<std::size_t>(put);
+    length -= put;
   }
 }
 

@@ -72,8 +72,8 @@ int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
   return queryDescriptorKind(fd(handle), kind);
 }
 
-// No interrupt can arrive while a read waits here, so abandon is looked at
-// once, before it.
+// No interrupt can arrive while a read or write waits here, so a read looks
+// at abandon once, before it, and a write never finds it set.
 int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
               std::size_t& count) noexcept {
   count = 0;
@@ -86,7 +86,8 @@ int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<b
   return 0;
 }
 
-int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept {
+int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::atomic<bool>*,
+               std::size_t& count) noexcept {
   count = 0;
   if (size > TRANSFER_LIMIT) size = TRANSFER_LIMIT;
   if (isStandard(handle)) return hostResult(zarev_standard_write(fd(handle), bytes, size), count);
@@ -128,7 +129,8 @@ void setFloatingPointEnvironment() noexcept {}
 void installInterruptHandler(void (*)()) noexcept {}
 
 // No message box here: the report goes to standard error.
-void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept {
+void showReportWithoutStandardOutput(const char* text, std::size_t length,
+                                     const std::atomic<bool>*) noexcept {
   while (length > 0) {
     int put = zarev_standard_write(STDERR_FILENO, text, length);
     if (put <= 0) return;

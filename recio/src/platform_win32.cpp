@@ -130,7 +130,10 @@ int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<b
   return 0;
 }
 
-int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& count) noexcept {
+// A write that waits (on a full pipe) is not abandoned here: Windows has no
+// way to ask a pipe whether it would take the bytes at once.
+int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::atomic<bool>*,
+               std::size_t& count) noexcept {
   count = 0;
   DWORD put = 0;
   if (!WriteFile(osHandle(handle), bytes, transferSize(size), &put, nullptr)) return lastError();
@@ -284,7 +287,8 @@ void installInterruptHandler(void (*routine)()) noexcept {
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 
-void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept {
+void showReportWithoutStandardOutput(const char* text, std::size_t length,
+                                     const std::atomic<bool>*) noexcept {
   static char message[MESSAGE_LIMIT + 1];
   if (length > MESSAGE_LIMIT) length = MESSAGE_LIMIT;
   std::memcpy(message, text, length);

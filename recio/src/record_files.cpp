@@ -166,6 +166,7 @@ void openStream(Connection& conn) {
 
   FileStream& stream = conn.stream;
   stream.bytes.handle = file.handle;
+  stream.bytes.mayWait = file.kind != platform::HandleKind::disk;
   refuseFileHeldElsewhere(conn, file);
   if (file.kind == platform::HandleKind::disk) {
     std::size_t size = FILE_BUFFER_SIZE;

@@ -14,17 +14,24 @@ RecordSource::RecordSource(int fd, bool interactive, bool diskFile, void (*befor
       interactive_(interactive),
       diskFile_(diskFile),
       beforeWait_(beforeWait),
-      special_(interactive),
       text_(record_) {
   record_[0] = '\0';
+  setState(false, false);
+}
+
+// The one place where the state is set, so that special_ never falls out of
+// step with interactive_, atEnd_ and cut_.
+void RecordSource::setState(bool atEnd, bool cut) noexcept {
+  atEnd_ = atEnd;
+  cut_ = cut;
+  if (!cut) cutHoldsItem_ = false;
+  special_ = interactive_ || atEnd || cut;
 }
 
 // At a terminal, at the end of the input, or after a cut record.
 void RecordSource::nextSpecialRecord() {
-  if (atEnd_) endOfFile();
-  cut_ = false;
-  cutHoldsItem_ = false;
-  special_ = interactive_;
+  if (atEnd_ && pastRecordCount_ == 0) endOfFile();
+  setState(atEnd_, false);
   if (interactive_) {
     nextTerminalRecord();
   } else {
@@ -40,16 +47,22 @@ void RecordSource::nextSpecialRecord() {
 bool RecordSource::restOfLineContinuesItem() {
   // From a file or pipe the dropped rest of the line began with cutFirst_.
   if (!interactive_) return !endsNumberToken(cutFirst_);
-  // At a terminal the rest is still with the terminal: its first piece is
-  // read now and kept as the next record. The item has been taken from the
-  // record already, so the record may be overwritten.
-  carriedCount_ = readRequest(record_, RECORD_LIMIT);
-  pieceCarried_ = true;
-  if (carriedCount_ == 0 || carriedCount_ == END_OF_INPUT) return false;
-  // A piece that only ends the line, or the input, holds nothing more.
-  char c = record_[0];
+  // At a terminal the rest is the next record: its first bytes are read now
+  // and kept for it. A CR needs the byte after it, which tells a line end
+  // from a character.
+  while (!atEnd_ && (pastRecordCount_ == 0 || (pastRecordCount_ == 1 && pastRecord_[0] == CR))) {
+    std::size_t more = readRequest(pastRecord_ + pastRecordCount_, RECORD_LIMIT - pastRecordCount_);
+    if (more == 0 || more == END_OF_INPUT) {
+      setState(true, cut_);
+    } else {
+      pastRecordCount_ += more;
+    }
+  }
+  if (pastRecordCount_ == 0) return false;  // the input ends with the cut
+  // A rest that only ends the line, or the input, holds nothing more.
+  char c = pastRecord_[0];
   bool endsLine = (c == LF && platform::CONSOLE_LINE_END_IS_LF) ||
-                  (c == CR && (carriedCount_ == 1 || record_[1] == LF));
+                  (c == CR && (pastRecordCount_ == 1 || pastRecord_[1] == LF));
   return !endsLine && c != CTRL_Z && !endsNumberToken(c);
 }
 
@@ -59,68 +72,96 @@ void RecordSource::appendByte(char c, std::size_t& length) noexcept {
     record_[length++] = c;
     return;
   }
-  if (!cut_) cutFirst_ = c;
-  cut_ = true;
-  special_ = true;
+  if (!cut_) {
+    cutFirst_ = c;
+    setState(atEnd_, true);
+  }
   if (c != ' ' && c != '\t') cutHoldsItem_ = true;
 }
 
 // ---------------------------------------------------------------------------
 // A terminal.
 
+namespace {
+
+// Where the line in bytes[from, count) ends: the index of its first Ctrl-Z
+// or line end, or count while the bytes hold none. A line ends with LF at a
+// Linux terminal and with CR LF at a Windows console; a CR directly before
+// the LF goes with it either way. At a Windows console a line begins with
+// LF only when the limit took the CR of a CR LF into the record before it
+// (or the user typed Ctrl-J first): the console hands that LF over alone,
+// as a record of its own.
+std::size_t terminalLineEnd(const char* bytes, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < count; ++i) {
+    char c = bytes[i];
+    if (c == CTRL_Z) return i;
+    if (c == CR && i + 1 < count && bytes[i + 1] == LF) return i;
+    if (c == LF && (platform::CONSOLE_LINE_END_IS_LF || i == 0)) return i;
+  }
+  return count;
+}
+
+}  // namespace
+
+// The record starts with the bytes read past the last one; the terminal
+// adds to them until they hold a line.
 void RecordSource::nextTerminalRecord() {
   text_ = record_;
-  std::size_t count = pieceCarried_ ? carriedCount_ : readRequest(record_, RECORD_LIMIT);
-  pieceCarried_ = false;
+  std::size_t count = pastRecordCount_;
+  std::memcpy(record_, pastRecord_, count);
+  pastRecordCount_ = 0;
   takeTerminalLine(completeTerminalLine(count));
 }
 
-// At a terminal that may hand over a line in pieces, the count bytes in
-// record_ are the first piece: further requests add to them until they
-// hold the line's LF, reach RECORD_LIMIT bytes (the rest of a longer line
-// stays with the terminal) or meet the end of the input. A Ctrl-Z ends the
-// input wherever it comes, so the line need not be waited for. An end of
-// input after a piece delivers the piece, and the next record is the end
-// of file without asking the terminal again.
+// The count bytes in record_ are the start of a line: further requests add
+// to them until they hold its line end or a Ctrl-Z, reach RECORD_LIMIT
+// bytes (the rest of a longer line is the next record) or meet the end of
+// the input. A Ctrl-Z ends the input wherever it comes, so the line need
+// not be waited for. An end of input after a piece delivers the piece, and
+// the next record is the end of file without asking the terminal again.
 std::size_t RecordSource::completeTerminalLine(std::size_t count) {
-  if (!platform::CONSOLE_LINE_END_IS_LF || count == 0 || count == END_OF_INPUT) return count;
-  std::size_t examined = 0;
-  for (;;) {
-    for (; examined < count; ++examined) {
-      if (record_[examined] == LF || record_[examined] == CTRL_Z) return count;
-    }
-    if (count == RECORD_LIMIT) return count;
+  std::size_t from = 0;
+  while (count < RECORD_LIMIT && !atEnd_ && terminalLineEnd(record_, from, count) == count) {
+    from = count == 0 ? 0 : count - 1;  // a CR at the end may be followed by its LF
     std::size_t more = readRequest(record_ + count, RECORD_LIMIT - count);
     if (more == 0 || more == END_OF_INPUT) {
-      atEnd_ = true;
-      return count;
+      if (count == 0) endOfFile();
+      setState(true, cut_);
+    } else {
+      count += more;
     }
-    count += more;
   }
+  return count;
 }
 
-// The count bytes of a terminal line in record_: the first of these that
-// applies decides. A Ctrl-Z ends the input; CR LF, a CR as the last byte,
-// or (on Linux) an LF ends the record; without any, all bytes are the
-// record, and a record of RECORD_LIMIT bytes is cut.
+// The count bytes in record_, gathered by completeTerminalLine, hold the
+// record: up to its line end, whose bytes are taken with it; without one,
+// all bytes, but for a CR as the last of them (the record filled up, or the
+// input ended), which ends the line. A Ctrl-Z before the line end ends the
+// input. The bytes after the line end are kept for the next record, and a
+// record of RECORD_LIMIT characters is cut.
 void RecordSource::takeTerminalLine(std::size_t count) {
-  if (count == 0 || count == END_OF_INPUT) endOfFile();
-  std::size_t length = count;
-  for (std::size_t i = 0; i < count; ++i) {
-    char c = record_[i];
+  std::size_t end = terminalLineEnd(record_, 0, count);
+  std::size_t length = end;
+  std::size_t taken = count;
+  if (end < count) {
+    char c = record_[end];
     if (c == CTRL_Z) endOfFile();
-    if (c == CR && (i + 1 == count || record_[i + 1] == LF)) {
-      length = i;
-      break;
+    if (c == CR) {
+      taken = end + 2;
+    } else if (platform::CONSOLE_LINE_END_IS_LF) {
+      taken = end + 1;
+    } else {
+      length = taken = 1;  // the LF of a Windows console's split CR LF, alone
     }
-    if (c == LF && platform::CONSOLE_LINE_END_IS_LF) {
-      length = i;
-      break;
-    }
+  } else if (record_[count - 1] == CR) {
+    length = count - 1;
   }
+  pastRecordCount_ = count - taken;
+  std::memcpy(pastRecord_, record_ + taken, pastRecordCount_);
   record_[length] = '\0';
   length_ = length;
-  cut_ = length == RECORD_LIMIT;
+  setState(atEnd_, length == RECORD_LIMIT);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,8 +236,8 @@ void RecordSource::assembleStreamRecord() {
 // Read requests.
 
 void RecordSource::endOfFile() {
-  atEnd_ = true;
-  special_ = true;
+  pastRecordCount_ = 0;
+  setState(true, cut_);
   raise(ErrorId::IO_09, "end of file");
 }
 

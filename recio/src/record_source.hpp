@@ -6,15 +6,18 @@
 //   ends a line; a lone CR is a character; Ctrl-Z ends the input (after
 //   the characters before it on their line, which are a record); a last
 //   line without a line end is read like any other.
-// - A terminal hands over a typed line; on Linux it may hand it over in
-//   pieces (Ctrl-D in mid-line, non-canonical mode), and the record is
-//   complete only at its LF, at RECORD_LIMIT characters, or at the end of
-//   the input. A read that hands over nothing is the end of the input.
+// - A terminal hands over typed lines in reads of any grouping: a piece of
+//   a line (Ctrl-D in mid-line, a key at a time in non-canonical mode), a
+//   line, several lines, or a line and a piece of the next (a paste, keys
+//   typed ahead). Every line is a record, in order: a record is complete
+//   at its line end (LF on Linux, CR LF at a Windows console), at
+//   RECORD_LIMIT characters, or at the end of the input, and the bytes read
+//   past it are kept for the next record. A read that hands over nothing
+//   is the end of the input.
 // - The cut: a record holds at most RECORD_LIMIT characters. From a file or
-//   pipe the rest of a longer line is dropped; at a terminal it stays with
-//   the terminal and is the next record. Either way no item is taken from a
-//   cut: see itemGoesOnPastCut and cutHidesItem, where both ways of reading
-//   are side by side.
+//   pipe the rest of a longer line is dropped; at a terminal it is the next
+//   record. Either way no item is taken from a cut: see itemGoesOnPastCut
+//   and cutHidesItem, where both ways of reading are side by side.
 // - The end of the input is final: once met, every later record is the end
 //   of file ("IO-09 ... end of file"); a failing read is "IO-09" with the
 //   system's text. A waiting read gives way to the keyboard interrupt.
@@ -59,6 +62,7 @@ class RecordSource {
   static constexpr std::size_t READ_AHEAD_SIZE = 128;
   static constexpr std::size_t END_OF_INPUT = SIZE_MAX;
 
+  void setState(bool atEnd, bool cut) noexcept;
   bool restOfLineContinuesItem();
   void nextSpecialRecord();
   void nextTerminalRecord();
@@ -75,24 +79,27 @@ class RecordSource {
   bool interactive_;
   bool diskFile_;
   void (*beforeWait_)();
-  // Whether next() has more to do than take a line of a file or pipe: at a
-  // terminal, at the end of the input, or after a cut. Set together with
-  // interactive_, atEnd_ and cut_, so the common read tests one flag.
-  bool special_;
-  bool atEnd_ = false;  // the end of the input was met
-  const char* text_;    // in record_, or where the line lies in block_
-  std::size_t length_ = 0;
-  // The line went on past RECORD_LIMIT characters. From a file or pipe the
-  // rest was dropped: cutFirst_ is its first character and cutHoldsItem_
-  // tells whether any of it is not a blank or tab. At a terminal the rest
-  // is still with the terminal.
+  // The state that decides what next() does, set by setState alone.
+  // special_: next() has more to do than take a line of a file or pipe (at
+  // a terminal, at the end of the input, or after a cut), so that the
+  // common read tests one flag. atEnd_: the end of the input was met; at a
+  // terminal the bytes already read past the record are still its last
+  // record. cut_: the line went on past RECORD_LIMIT characters; from a
+  // file or pipe the rest was dropped (cutFirst_ is its first character and
+  // cutHoldsItem_ tells whether any of it is not a blank or tab), at a
+  // terminal the rest is the next record.
+  bool special_ = false;
+  bool atEnd_ = false;
   bool cut_ = false;
   char cutFirst_ = 0;
   bool cutHoldsItem_ = false;
-  // At a terminal: the first piece of the next record, read already
-  // (carriedCount_ bytes in record_) when a cut item had to look at it.
-  bool pieceCarried_ = false;
-  std::size_t carriedCount_ = 0;
+  const char* text_;  // in record_, or where the line lies in block_
+  std::size_t length_ = 0;
+  // At a terminal: bytes read already past the end of the record (the rest
+  // of a read that held more than its line, or what a cut item had to look
+  // at), the start of the next record.
+  std::size_t pastRecordCount_ = 0;
+  char pastRecord_[RECORD_LIMIT];
   std::size_t blockFill_ = 0;
   std::size_t blockPosition_ = 0;
   // The block, and the slack that the eight-byte steps of nextStreamRecord

@@ -26,8 +26,8 @@ struct RunAbandoned {};
 
 // Where reports go: standard output (and standard error for what it
 // refuses), or, once the very first report write has found standard output
-// invalid, a message box on Windows and standard error on Linux
-// (platform::showInMessageBoxOrOnStandardError) for the rest of the run.
+// invalid, a message box on Windows and standard error elsewhere
+// (platform::showReportWithoutStandardOutput) for the rest of the run.
 enum class ReportMode { console, withoutConsole };
 
 // The state of the run, besides the two flags shared with the keyboard
@@ -59,11 +59,20 @@ void collect(const char* piece, std::size_t size) {
   }
 }
 
+// Whether a write to handle may wait: anything but a disk file may, and so
+// may a handle whose kind cannot be told.
+bool mayWait(platform::Handle handle) {
+  platform::HandleKind kind;
+  return platform::queryHandleKind(handle, kind) != 0 || kind != platform::HandleKind::disk;
+}
+
 // Writes one piece of a report. A piece that standard output does not take
 // goes to standard error, and so does the rest of that report: a report is
-// never lost while either channel works. Only when the very first attempt
-// of the run finds standard output invalid does the channel switch to the
-// message for good.
+// never lost while either channel works. Once a keyboard interrupt is
+// pending neither is waited on (writeAll): the report goes to the first
+// that takes it at once, and is lost when neither does. Only when the very
+// first attempt of the run finds standard output invalid does the channel
+// switch to the message for good.
 void deliver(const char* piece, std::size_t size, bool& diverted) {
   if (run.reportMode == ReportMode::withoutConsole) {
     collect(piece, size);
@@ -71,7 +80,8 @@ void deliver(const char* piece, std::size_t size, bool& diverted) {
   }
   detail::StreamState state;
   if (!diverted) {
-    detail::writeAll(platform::standardOutput(), piece, size, state);
+    platform::Handle output = platform::standardOutput();
+    detail::writeAll(output, mayWait(output), piece, size, state);
     bool firstAttempt = !run.reportAttempted;
     run.reportAttempted = true;
     if (state.status == detail::StreamStatus::ok) return;
@@ -85,7 +95,8 @@ void deliver(const char* piece, std::size_t size, bool& diverted) {
     diverted = true;
     state = {};
   }
-  detail::writeAll(platform::standardError(), piece, size, state);  // nothing is left to try
+  platform::Handle error = platform::standardError();
+  detail::writeAll(error, mayWait(error), piece, size, state);  // nothing is left to try
 }
 
 void report(const RuntimeError& error) noexcept {
@@ -93,13 +104,12 @@ void report(const RuntimeError& error) noexcept {
   char line[REPORT_LINE_LIMIT];
   std::size_t length = error.composeReport(line, sizeof line);
   if (run.reportMode == ReportMode::withoutConsole) run.collected = 0;
-  // A report never waits on the standard output whose write a keyboard
-  // interrupt has just abandoned.
-  bool diverted = detail::consoleOutputAbandoned();
+  bool diverted = false;
   deliver(line, length, diverted);
   deliver(detail::LINE_END, sizeof detail::LINE_END, diverted);
   if (run.reportMode == ReportMode::withoutConsole) {
-    platform::showInMessageBoxOrOnStandardError(run.collection, run.collected);
+    platform::showReportWithoutStandardOutput(run.collection, run.collected,
+                                              &detail::interruptPending);
     run.collected = 0;
   }
   run.terminating = true;

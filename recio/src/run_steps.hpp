@@ -13,9 +13,6 @@ void prepareConsoleOutput() noexcept;
 void flushConsoleOutput() noexcept;
 // Writes out what the console stream holds; a failure raises "IO-09".
 void writeOutConsoleOutput();
-// Whether a write to standard output gave way to a keyboard interrupt;
-// from then on the console stream writes nothing more.
-bool consoleOutputAbandoned() noexcept;
 
 // The end-of-run step for the files, one connection at a time, newest
 // first: whether any is left, and completing the newest (its buffer written
