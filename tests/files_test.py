@@ -230,6 +230,52 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("f01"), EXAMPLE_F01[:100])
 
 
+@unittest.skipIf(harness.WINDOWS, "a file under a /proc name is a Linux file")
+class CutBeforeTheFirstRecord(harness.Workspace):
+    """Whatever fails, a file never holds old bytes after new ones: the old
+    content is cut off before the first record is written. A sealed memory
+    file makes the kernel itself refuse the cut (a seal against shrinking)
+    or the write (a seal against growing)."""
+
+    PERMISSION_DENIED = report("IO-09 system file error - Permission denied")
+    OLD = b"old content, longer than a first record\r\n" * 3
+
+    def test_a_failed_cut_or_write_leaves_no_old_byte_after_a_new_one(self):
+        import fcntl
+        cases = [
+            # the sealed file, its seal, its old content, what it holds afterwards
+            ("f01", fcntl.F_SEAL_SHRINK, self.OLD, self.OLD),
+            ("f01", fcntl.F_SEAL_SHRINK, b"short", b"short"),
+            ("f01", fcntl.F_SEAL_SHRINK, b"", EXAMPLE_F01),  # nothing to cut: nothing fails
+            ("f01", fcntl.F_SEAL_GROW, self.OLD, b""),
+            ("zarevn.out", fcntl.F_SEAL_SHRINK, self.OLD, self.OLD),
+            ("zarevn.out", fcntl.F_SEAL_GROW, self.OLD, b""),
+        ]
+        for name, seal, old, after in cases:
+            with self.subTest(file=name, seal=seal, old=len(old)):
+                self.renew()
+                sealed = os.memfd_create("sealed", os.MFD_ALLOW_SEALING)
+                try:
+                    os.write(sealed, old)
+                    fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, seal)
+                    result = self.run_zarev(EXAMPLE_ANSWERS, pass_fds=(sealed,),
+                                            env={name.upper(): "/proc/self/fd/%d" % sealed})
+                    os.lseek(sealed, 0, os.SEEK_SET)
+                    held = os.read(sealed, 1 << 16)
+                finally:
+                    os.close(sealed)
+                complete = after == EXAMPLE_F01
+                self.assertEqual(result.stdout, DIALOGUE + (b"" if complete else self.PERMISSION_DENIED))
+                self.assertEqual(result.returncode, 0 if complete else 1)
+                self.assertEqual(held, after)
+                # The other file: zarevn.out is written before f01, f01 never
+                # after a failure in zarevn.out.
+                if name == "f01":
+                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+                else:
+                    self.assertEqual(self.content("f01"), b"")
+
+
 def limit_file_size(limit):
     """A preexec_fn that limits the size of the files the program writes; a
     write past it fails (EFBIG) instead of raising SIGXFSZ."""

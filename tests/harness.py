@@ -161,7 +161,7 @@ class Workspace(unittest.TestCase):
         self.assertEqual(self.files(), sorted(["f01", "zarevn.out", *extra_files]))
 
     def run_zarev(self, answers=b"", env=None, prefix=(), shell=None, stdout=subprocess.PIPE,
-                  timeout=30, cwd=None, preexec_fn=None, args=()):
+                  timeout=30, cwd=None, preexec_fn=None, args=(), pass_fds=()):
         """Runs the program with answers on a pipe and args on its command
         line, in the workspace or in cwd; returns the completed process with
         stdout and stderr as bytes."""
@@ -174,7 +174,7 @@ class Workspace(unittest.TestCase):
             command = ["/bin/sh", "-c", shell, ZAREV]
         return subprocess.run(command, input=answers, stdout=stdout, stderr=subprocess.PIPE,
                               cwd=cwd or self.dir, env=environment, timeout=timeout,
-                              preexec_fn=preexec_fn)
+                              preexec_fn=preexec_fn, pass_fds=pass_fds)
 
 
 # System calls as /proc/PID/syscall numbers them on x86-64 (also the host

@@ -23,8 +23,8 @@ constexpr std::size_t SMALL_FILE_BUFFER_SIZE = 128;  // the buffer when memory i
 
 enum class Action { read, readWrite };
 
-// The byte level under a connection: a disk file is buffered, and its
-// first record cuts off whatever the file held beyond it.
+// The byte level under a connection: a disk file is buffered, and its old
+// content is cut off before its first record is written.
 struct FileStream {
   detail::ByteStream bytes;
   std::unique_ptr<char[]> buffer;
@@ -217,23 +217,24 @@ RecordDestination& prepareWrite(int number) {
 void Connection::writeRecord(const char* characters, std::size_t length, bool held) {
   detail::ByteStream& bytes = stream.bytes;
   bytes.state = {};
+  bool first = stream.truncatePending;
+  if (first) {
+    // The file's first record: the old content is cut off before a byte of
+    // the new is written, so that whatever fails, no old byte ever follows
+    // a new one. A failed cut leaves the old content whole; a write that
+    // fails part-way leaves a prefix of the new.
+    stream.truncatePending = false;
+    if (int error = platform::truncateFile(bytes.handle, bytes.taken)) {
+      detail::raiseStreamFailure({StreamStatus::systemError, error});
+    }
+  }
   detail::putBytesInline(bytes, characters, length);
   if (!held && bytes.state.status == StreamStatus::ok) {
     detail::putBytesInline(bytes, detail::LINE_END, sizeof detail::LINE_END);
   }
-  if (stream.truncatePending) {
-    // The file's first record is written through, and everything the file
-    // held beyond what was written is cut off: also when the write failed
-    // part-way, so that no old byte stays after the new ones. (Cut after
-    // the write rather than before it: a file cut to nothing costs some
-    // file systems a flush when it is closed.)
-    stream.truncatePending = false;
-    if (bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
-    int error = platform::truncateFile(bytes.handle, bytes.taken);
-    if (error != 0 && bytes.state.status == StreamStatus::ok) {
-      bytes.state = {StreamStatus::systemError, error};
-    }
-  }
+  // The first record is written through at once: the file holds it, and
+  // nothing old, from here on.
+  if (first && bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
   if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
 }
 
