@@ -5,6 +5,7 @@ it wrote to the console and to its files."""
 import fcntl
 import os
 import pty
+import random
 import select
 import shlex
 import signal
@@ -104,6 +105,14 @@ EXAMPLE_XYZ = lines(
     " H       0.0000000000      -0.9289256026       1.2320773057",
     " H       0.0000000000       0.9289256026      -1.2320773057",
     " H       0.0000000000      -0.9289256026      -1.2320773057")
+
+
+def seeded_random():
+    """A random generator and its seed: the seed is ZAREV_TEST_SEED when set,
+    so that a failure can be run again, or a fresh one. Run the cases under
+    subTest(seed=seed) so that every failure names it."""
+    seed = int(os.environ.get("ZAREV_TEST_SEED") or random.SystemRandom().randrange(1 << 32))
+    return random.Random(seed), seed
 
 
 def report(identifier_and_message):

@@ -145,9 +145,10 @@ void setFloatingPointEnvironment() noexcept;
 
 // Calls routine (from signal context: it may only touch atomics) on each
 // Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, so a
-// waiting read or write returns. A write to a pipe without reader fails
-// instead of killing the process. A keyboard signal that the program was
-// started with ignored (a background job of a script) stays ignored.
+// waiting read or write returns. A write to a pipe without reader, or past
+// the file-size limit, fails instead of killing the process. A keyboard
+// signal that the program was started with ignored (a background job of a
+// script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
 
 // Where a report goes when standard output is not a valid handle: on
