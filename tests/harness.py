@@ -170,10 +170,11 @@ class Workspace(unittest.TestCase):
         self.assertEqual(self.files(), sorted(["f01", "zarevn.out", *extra_files]))
 
     def run_zarev(self, answers=b"", env=None, prefix=(), shell=None, stdout=subprocess.PIPE,
-                  timeout=30, cwd=None, preexec_fn=None, args=(), pass_fds=()):
-        """Runs the program with answers on a pipe and args on its command
-        line, in the workspace or in cwd; returns the completed process with
-        stdout and stderr as bytes."""
+                  timeout=30, cwd=None, preexec_fn=None, args=(), pass_fds=(), stdin=None,
+                  stderr=subprocess.PIPE):
+        """Runs the program with answers on a pipe (or stdin, an open file,
+        instead) and args on its command line, in the workspace or in cwd;
+        returns the completed process with stdout and stderr as bytes."""
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         if LAUNCHER:
             environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
@@ -181,7 +182,8 @@ class Workspace(unittest.TestCase):
         command = list(prefix) + LAUNCHER + [ZAREV] + list(args)
         if shell is not None:  # a shell wrapper that changes the standard handles
             command = ["/bin/sh", "-c", shell, ZAREV]
-        return subprocess.run(command, input=answers, stdout=stdout, stderr=subprocess.PIPE,
+        return subprocess.run(command, input=answers if stdin is None else None, stdin=stdin,
+                              stdout=stdout, stderr=stderr,
                               cwd=cwd or self.dir, env=environment, timeout=timeout,
                               preexec_fn=preexec_fn, pass_fds=pass_fds)
 

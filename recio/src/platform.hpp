@@ -123,6 +123,10 @@ struct OpenFile {
   bool identified = false;
   FileIdentity identity;
 };
+// The identity of the file behind a standard handle, as openFile would
+// give it for the same file; false for a handle that is closed or has none
+// that matters (a terminal or another device).
+bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept;
 // Opens an existing file, or with create also makes a missing one. Never
 // waits: a FIFO is opened once, for writing only, and refused when it has
 // no reader. A file opened for reading and writing is held so that no other

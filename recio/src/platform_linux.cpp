@@ -125,6 +125,15 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
   return 0;
 }
 
+bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept {
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0) return false;
+  OpenFile file;
+  describeOpenFile(fd(handle), status, file);
+  identity = file.identity;
+  return file.identified;
+}
+
 int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept {
   int access = readWrite ? O_RDWR : O_RDONLY;
   // A FIFO is opened for writing only, once: for reading and writing it
