@@ -180,8 +180,8 @@ class Workspace(unittest.TestCase):
             environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
         environment.update(env or {})
         command = list(prefix) + LAUNCHER + [ZAREV] + list(args)
-        if shell is not None:  # a shell wrapper that changes the standard handles
-            command = ["/bin/sh", "-c", shell, ZAREV]
+        if shell is not None:  # a shell wrapper that changes the standard handles:
+            command = ["/bin/sh", "-c", shell] + command  # exec "$0" "$@" ...
         return subprocess.run(command, input=answers if stdin is None else None, stdin=stdin,
                               stdout=stdout, stderr=stderr,
                               cwd=cwd or self.dir, env=environment, timeout=timeout,
