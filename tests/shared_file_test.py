@@ -127,14 +127,17 @@ class StandardHandlesAreConnections(harness.Workspace):
                 self.assertEqual(self.files(), sorted({name, *connected}))
 
     @unittest.skipIf(harness.WINDOWS, "no /dev names for a Windows program")
-    def test_devices_stay_exempt(self):
+    def test_a_device_stays_exempt(self):
         # Both files and the console to /dev/null: the run does its whole job.
         with open(os.devnull, "wb") as null:
             result = self.run_zarev(EXAMPLE_ANSWERS, env={"F01": "/dev/stdout"}, stdout=null)
         self.assertEqual((result.stderr, result.returncode), (b"", 0))
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.files(), ["zarevn.out"])
-        # At a terminal, f01 appears on the screen after the last answer.
+
+    @harness.not_under_node("Node writes a file at a position, which a terminal refuses")
+    def test_a_terminal_stays_exempt(self):
+        # f01 appears on the screen after the last answer.
         term = harness.Terminal(self.dir, environment={"PATH": "/usr/bin:/bin", "F01": "/dev/stdout"})
         term.read_until(BANNER + P1)
         term.type(EXAMPLE_ANSWERS)
