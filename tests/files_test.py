@@ -168,7 +168,7 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
 
 
-    @unittest.skipIf(harness.WINDOWS, "the file-size limit is set on the Linux process")
+    @harness.not_for_windows("the file-size limit is set on the Linux process")
     def test_file_size_limit(self):
         # A file-size limit (ulimit -f, prlimit --fsize) is a failing write
         # like any other: "I/O error", status 1, and each file holds a prefix
@@ -235,7 +235,6 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("f01"), EXAMPLE_F01[:100])
 
 
-@unittest.skipIf(harness.WINDOWS, "a file under a /proc name is a Linux file")
 class CutBeforeTheFirstRecord(harness.Workspace):
     """Whatever fails, a file never holds old bytes after new ones: the old
     content is cut off before the first record is written. A sealed memory
@@ -245,6 +244,7 @@ class CutBeforeTheFirstRecord(harness.Workspace):
     PERMISSION_DENIED = report("IO-09 system file error - Permission denied")
     OLD = b"old content, longer than a first record\r\n" * 3
 
+    @harness.not_for_windows("a file under a /proc name is a Linux file")
     def test_a_failed_cut_or_write_leaves_no_old_byte_after_a_new_one(self):
         import fcntl
         cases = [
