@@ -168,34 +168,39 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
 
 
-    @harness.native_only("the file-size limit is set on the native process")
+    @harness.not_for_windows("the file-size limit is set on the Linux process")
     def test_file_size_limit(self):
-        # Writes to the disk files fail past the limit: the first record of
-        # zarevn.out at once, or the buffered rest of both files at the end.
-        # The first record cuts off the old content before it is written, so
-        # a write that fails part-way leaves no old byte behind it.
-        old = b"old content of 420 bytes".ljust(418, b".") + b"\r\n"
-        cases = [
-            # limit in bytes, old content of both files, console output after
-            # the dialogue, zarevn.out and f01 afterwards
-            (0, None, report("IO-09 system file error - I/O error"), b"", b""),
-            (5, old, report("IO-09 system file error - I/O error"), EXAMPLE_ZAREVN_OUT[:5], old),
-            (100, None, report("IO-09 system file error - I/O error") * 2,
-             EXAMPLE_ZAREVN_OUT[:100], EXAMPLE_F01[:100]),
-            (100, old, report("IO-09 system file error - I/O error") * 2,
-             EXAMPLE_ZAREVN_OUT[:100], EXAMPLE_F01[:100]),
-        ]
-        for limit, before, reports, zarevn_out, f01 in cases:
-            with self.subTest(limit=limit, old=before is not None):
-                self.renew()
-                if before is not None:
-                    self.put("zarevn.out", before)
-                    self.put("f01", before)
-                result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit))
-                self.assertEqual(result.stdout, DIALOGUE + reports)
-                self.assertEqual(result.returncode, 1)
-                self.assertEqual(self.content("zarevn.out"), zarevn_out)
-                self.assertEqual(self.content("f01"), f01)
+        # A file-size limit (ulimit -f, prlimit --fsize) is a failing write
+        # like any other: "I/O error", status 1, and each file holds a prefix
+        # of its new content, never an old byte. zarevn.out's first record
+        # (7 bytes) is written through, then f01's (42 bytes); the rest of
+        # both goes out at the end of the run, f01 first. The signal of the
+        # limit keeps its default action in the child: the program itself
+        # must not die of it.
+        io_error = report("IO-09 system file error - I/O error")
+        old = b"old content of 1000 bytes".ljust(998, b".") + b"\r\n"
+        rng, seed = harness.seeded_random()
+        limits = [0, 1, 5, 6, 7, 8, 41, 42, 43, 100, 492, 493, 494, 611, 612, 613]
+        limits += [rng.randrange(0, 700) for _ in range(4)]
+        for limit in limits:
+            for before in (None, old):
+                with self.subTest(seed=seed, limit=limit, old=before is not None):
+                    self.renew()
+                    if before is not None:
+                        self.put("zarevn.out", before)
+                        self.put("f01", before)
+                    result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit))
+                    if limit < 7:  # zarevn.out's first record fails: f01 is never written
+                        failures = 1
+                        f01 = before or b""
+                    else:
+                        failures = (limit < len(EXAMPLE_F01)) + (limit < len(EXAMPLE_ZAREVN_OUT))
+                        f01 = EXAMPLE_F01[:limit]
+                    self.assertEqual(result.stdout, DIALOGUE + io_error * failures)
+                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual(result.returncode, 1 if failures else 0)
+                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:limit])
+                    self.assertEqual(self.content("f01"), f01)
 
     @harness.native_only("the file-size limit and the pipe are set up for the native process")
     def test_end_of_run_with_standard_output_and_files_failing(self):
@@ -230,11 +235,57 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("f01"), EXAMPLE_F01[:100])
 
 
+class CutBeforeTheFirstRecord(harness.Workspace):
+    """Whatever fails, a file never holds old bytes after new ones: the old
+    content is cut off before the first record is written. A sealed memory
+    file makes the kernel itself refuse the cut (a seal against shrinking)
+    or the write (a seal against growing)."""
+
+    PERMISSION_DENIED = report("IO-09 system file error - Permission denied")
+    OLD = b"old content, longer than a first record\r\n" * 3
+
+    @harness.not_for_windows("a file under a /proc name is a Linux file")
+    def test_a_failed_cut_or_write_leaves_no_old_byte_after_a_new_one(self):
+        import fcntl
+        cases = [
+            # the sealed file, its seal, its old content, what it holds afterwards
+            ("f01", fcntl.F_SEAL_SHRINK, self.OLD, self.OLD),
+            ("f01", fcntl.F_SEAL_SHRINK, b"short", b"short"),
+            ("f01", fcntl.F_SEAL_SHRINK, b"", EXAMPLE_F01),  # nothing to cut: nothing fails
+            ("f01", fcntl.F_SEAL_GROW, self.OLD, b""),
+            ("zarevn.out", fcntl.F_SEAL_SHRINK, self.OLD, self.OLD),
+            ("zarevn.out", fcntl.F_SEAL_GROW, self.OLD, b""),
+        ]
+        for name, seal, old, after in cases:
+            with self.subTest(file=name, seal=seal, old=len(old)):
+                self.renew()
+                sealed = os.memfd_create("sealed", os.MFD_ALLOW_SEALING)
+                try:
+                    os.write(sealed, old)
+                    fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, seal)
+                    result = self.run_zarev(EXAMPLE_ANSWERS, pass_fds=(sealed,),
+                                            env={name.upper(): "/proc/self/fd/%d" % sealed})
+                    os.lseek(sealed, 0, os.SEEK_SET)
+                    held = os.read(sealed, 1 << 16)
+                finally:
+                    os.close(sealed)
+                complete = after == EXAMPLE_F01
+                self.assertEqual(result.stdout, DIALOGUE + (b"" if complete else self.PERMISSION_DENIED))
+                self.assertEqual(result.returncode, 0 if complete else 1)
+                self.assertEqual(held, after)
+                # The other file: zarevn.out is written before f01, f01 never
+                # after a failure in zarevn.out.
+                if name == "f01":
+                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+                else:
+                    self.assertEqual(self.content("f01"), b"")
+
+
 def limit_file_size(limit):
-    """A preexec_fn that limits the size of the files the program writes; a
-    write past it fails (EFBIG) instead of raising SIGXFSZ."""
+    """A preexec_fn that limits the size of the files the program writes, as
+    ulimit -f does; the limit's signal keeps its default action."""
     def limit_in_child():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return limit_in_child
 
@@ -319,33 +370,48 @@ class SpecialPlaces(harness.Workspace):
                 self.assertEqual(received, EXAMPLE_F01 if with_reader else b"")
 
 
-# The shell wrapper starts the program itself, not through the launcher, and
-# a launcher such as Wine takes descriptors of its own where the standard
-# ones were closed.
-SHELL_WRAPPER = "the standard handles are changed by a shell wrapper that bypasses the launcher"
+# A launcher such as Wine or qemu takes descriptors of its own where the
+# standard ones were closed; Node's stand-in for a closed one is undone by
+# the program's host (web/node_host.js).
+OWN_DESCRIPTORS = "the launcher takes descriptors of its own where the standard ones were closed"
 
 
 class StandardHandles(harness.Workspace):
-    @harness.native_only(SHELL_WRAPPER)
-    def test_standard_output_closed(self):
-        # The report goes to standard error, and no console text may land
-        # in an output file that took the place of standard output.
-        result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" >&-', stdout=None)
-        self.assertEqual(result.stderr, b"*ERR* IO-09 system file error - Bad file number\n")
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(self.content("zarevn.out"), b"")
-        self.assertEqual(self.content("f01"), b"")
+    BAD_FILE_NUMBER = report("IO-09 system file error - Bad file number")
 
-    @harness.native_only(SHELL_WRAPPER)
-    def test_standard_input_closed(self):
-        result = self.run_zarev(shell='exec "$0" <&-')
-        self.assertEqual(result.stdout, BANNER + P1 + report("IO-09 system file error - Bad file number"))
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(self.content("f01"), b"")
+    @unittest.skipIf(harness.LAUNCHER and not harness.NODE, OWN_DESCRIPTORS)
+    def test_closed_standard_handles(self):
+        # No console text may land in an output file that took the place of
+        # a closed standard output; a report standard output cannot take
+        # goes to standard error, as one line ended by LF alone.
+        cannot_write = b"zarev: cannot write to standard output\n"
+        cases = [
+            # redirections, arguments, standard output, standard error, status, files written
+            (">&-", (), None, self.BAD_FILE_NUMBER[:-2] + b"\n", 1, False),
+            ("<&-", (), BANNER + P1 + self.BAD_FILE_NUMBER, b"", 1, False),
+            ("2>&-", (), DIALOGUE, None, 0, True),
+            (">&- 2>&-", (), None, None, 1, False),
+            ("<&- >&-", (), None, self.BAD_FILE_NUMBER[:-2] + b"\n", 1, False),
+            (">&-", ("--help",), None, cannot_write, 1, None),
+            (">&-", ("--version",), None, cannot_write, 1, None),
+        ]
+        for redirections, args, stdout, stderr, status, written in cases:
+            with self.subTest(redirections=redirections, args=args):
+                self.renew()
+                result = self.run_zarev(EXAMPLE_ANSWERS, args=args, stdout=subprocess.PIPE,
+                                        shell='exec "$0" "$@" ' + redirections)
+                self.assertEqual(result.stdout, stdout or b"")
+                self.assertEqual(result.stderr, stderr or b"")
+                self.assertEqual(result.returncode, status)
+                if written is None:  # the help text and the version touch no file
+                    self.assertEqual(self.files(), [])
+                else:
+                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT if written else b"")
+                    self.assertEqual(self.content("f01"), EXAMPLE_F01 if written else b"")
 
-    @harness.native_only(SHELL_WRAPPER)
+    @unittest.skipIf(harness.LAUNCHER and not harness.NODE, OWN_DESCRIPTORS)
     def test_standard_output_on_a_full_device(self):
-        result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" >/dev/full')
+        result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" "$@" >/dev/full')
         # The report that standard output refuses goes to standard error.
         self.assertEqual(result.stderr, report("IO-09 system file error - No space left on device"))
         self.assertEqual(result.returncode, 1)

@@ -3,8 +3,10 @@ answers on a pipe or typed at a pseudo-terminal, and reads back every byte
 it wrote to the console and to its files."""
 
 import fcntl
+import functools
 import os
 import pty
+import random
 import select
 import shlex
 import signal
@@ -40,6 +42,18 @@ def not_under_node(reason):
     """Skips a test of what Node cannot give the WebAssembly program, such
     as a keyboard interrupt while it waits in a read."""
     return unittest.skipIf(NODE, reason)
+
+def not_for_windows(reason):
+    """Skips a test that cannot apply to a Windows program. Decided when the
+    test runs: which program it is is known only then."""
+    def decorate(test):
+        @functools.wraps(test)
+        def run(self, *args, **kwargs):
+            if WINDOWS:
+                self.skipTest(reason)
+            return test(self, *args, **kwargs)
+        return run
+    return decorate
 
 CRLF = b"\r\n"
 BANNER = (b"\r\n*** Program Zarev (pirKel NON-SPIN version)\r\n"
@@ -106,6 +120,14 @@ EXAMPLE_XYZ = lines(
     " H       0.0000000000      -0.9289256026      -1.2320773057")
 
 
+def seeded_random():
+    """A random generator and its seed: the seed is ZAREV_TEST_SEED when set,
+    so that a failure can be run again, or a fresh one. Run the cases under
+    subTest(seed=seed) so that every failure names it."""
+    seed = int(os.environ.get("ZAREV_TEST_SEED") or random.SystemRandom().randrange(1 << 32))
+    return random.Random(seed), seed
+
+
 def report(identifier_and_message):
     return b"*ERR* " + identifier_and_message.encode() + CRLF
 
@@ -161,20 +183,22 @@ class Workspace(unittest.TestCase):
         self.assertEqual(self.files(), sorted(["f01", "zarevn.out", *extra_files]))
 
     def run_zarev(self, answers=b"", env=None, prefix=(), shell=None, stdout=subprocess.PIPE,
-                  timeout=30, cwd=None, preexec_fn=None, args=()):
-        """Runs the program with answers on a pipe and args on its command
-        line, in the workspace or in cwd; returns the completed process with
-        stdout and stderr as bytes."""
+                  timeout=30, cwd=None, preexec_fn=None, args=(), pass_fds=(), stdin=None,
+                  stderr=subprocess.PIPE):
+        """Runs the program with answers on a pipe (or stdin, an open file,
+        instead) and args on its command line, in the workspace or in cwd;
+        returns the completed process with stdout and stderr as bytes."""
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         if LAUNCHER:
             environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
         environment.update(env or {})
         command = list(prefix) + LAUNCHER + [ZAREV] + list(args)
-        if shell is not None:  # a shell wrapper that changes the standard handles
-            command = ["/bin/sh", "-c", shell, ZAREV]
-        return subprocess.run(command, input=answers, stdout=stdout, stderr=subprocess.PIPE,
+        if shell is not None:  # a shell wrapper that changes the standard handles:
+            command = ["/bin/sh", "-c", shell] + command  # exec "$0" "$@" ...
+        return subprocess.run(command, input=answers if stdin is None else None, stdin=stdin,
+                              stdout=stdout, stderr=stderr,
                               cwd=cwd or self.dir, env=environment, timeout=timeout,
-                              preexec_fn=preexec_fn)
+                              preexec_fn=preexec_fn, pass_fds=pass_fds)
 
 
 # System calls as /proc/PID/syscall numbers them on x86-64 (also the host

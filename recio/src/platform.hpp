@@ -126,14 +126,19 @@ struct OpenFile {
   bool identified = false;
   FileIdentity identity;
 };
+// The identity of the file behind a standard handle, as openFile would
+// give it for the same file; false for a handle that is closed or has none
+// that matters (a terminal or another device).
+bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept;
 // Opens an existing file, or with create also makes a missing one. Never
 // waits: a FIFO is opened once, for writing only, and refused when it has
 // no reader. A file opened for reading and writing is held so that no other
 // connection, of this process or of another, can open it for writing
 // meanwhile; others may still read it.
 int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept;
-// Moves to offset and sets the end of the file there.
-int truncateFile(Handle handle, std::uint64_t offset) noexcept;
+// Cuts off the whole content of a file opened by openFile and not yet
+// written: its end is set at its position, still the start.
+int cutFile(Handle handle) noexcept;
 int closeFile(Handle handle) noexcept;
 
 // Value of the environment variable whose name equals name without regard
@@ -150,9 +155,9 @@ void setFloatingPointEnvironment() noexcept;
 // Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, and a
 // read or write of readBytes or writeBytes whose abandon mark the routine
 // has set gives way, whether it waits already or is about to. A write to a
-// pipe without reader fails instead of killing the process. A keyboard
-// signal that the program was started with ignored (a background job of a
-// script) stays ignored.
+// pipe without reader, or past the file-size limit, fails instead of
+// killing the process. A keyboard signal that the program was started
+// with ignored (a background job of a script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
 
 // Shows a report when standard output is not a valid handle: on Windows in
