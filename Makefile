@@ -66,11 +66,17 @@ install: build
 test-deb: build deb
 	ZAREV_DEB_DIR=$(DEB_DIR) python3 tests/deb_system_test.py build/release/zarev
 
-# The tests of debian/tests from the unpacked source package, against the
-# .debs built from it (not built again).
+# The tests of debian/tests from the source package, against the .debs
+# built from it (not built again), installed on this machine; removed again
+# afterwards, so it refuses to run where either package is installed.
 autopkgtest:
-	@set -e; dsc=$$(ls $(DEB_DIR)/zarev_*.dsc); \
-	autopkgtest --no-built-binaries $$dsc $(DEB_DIR)/*.deb -- null
+	@set -e; for p in zarev librecio-dev; do \
+	  if dpkg-query -W -f='$${db:Status-Status}' $$p 2>/dev/null | grep -qx installed; then \
+	    echo "$$p is installed on this machine: dpkg -r $$p first" >&2; exit 1; fi; \
+	done; \
+	status=0; autopkgtest $(DEB_DIR)/zarev_*.changes -- null \
+	  || status=$$?; \
+	dpkg -r zarev librecio-dev >/dev/null; exit $$status
 
 REPRODUCIBLE ?= debs program page windows
 reproducible:
@@ -94,8 +100,9 @@ windows-x64 windows-x86:
 	cmake --preset $@ >/dev/null
 	cmake --build --preset $@
 
+# A .zip holds each file's time as a local time: the zone is fixed.
 package-windows: windows
-	for p in windows-x64 windows-x86; do cmake --build --preset $$p --target package || exit 1; done
+	for p in windows-x64 windows-x86; do TZ=UTC0 cmake --build --preset $$p --target package || exit 1; done
 
 # Wine from Debian's wine64 package; its own prefix under build/, created on
 # the first run. A persistent wine server and a first program whose output

@@ -8,6 +8,8 @@ set(CPACK_PACKAGE_VENDOR "The zarev developers")
 set(CPACK_PACKAGE_CONTACT "The zarev developers <zarev@example.org>")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
+# The same bytes from every build: times and modes of the files packed.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_normalise.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
