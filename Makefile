@@ -1,10 +1,20 @@
 # make run    build, then start the dialogue at the terminal
 # make test   build, then run every test
 # make bench  build and run the benchmarks
-# make package   the .deb packages and the .tar.gz in build/release
+# make package   the .tar.gz in build/release, and the source package and the
+#                .debs in build/deb (make deb)
+# make deb       dpkg-buildpackage on a clean copy of the tree: the source
+#                package and both .debs in build/deb, the tests run in the
+#                package build (DEB_BUILD_OPTIONS=nocheck leaves them out)
+# make debian/changelog  writes it again from CHANGELOG.md, the one changelog
 # make install   cmake --install of the release build (PREFIX=/usr/local)
-# make test-deb  lintian on both .debs, then install them with dpkg, use them
-#                and remove them: changes the machine, needs root (CI runs it)
+# make test-deb  lintian on the source package and both .debs, then install
+#                them with dpkg, use them and remove them: changes the
+#                machine, needs root (CI runs it)
+# make autopkgtest  debian/tests against the .debs of build/deb, installed on
+#                this machine (autopkgtest's null runner): needs root
+# make reproducible  every artifact built twice in different environments
+#                and compared byte for byte (REPRODUCIBLE="debs page" for some)
 # make windows       cross-build zarev.exe for 64-bit and 32-bit Windows
 # make package-windows  a .zip for each Windows program in build/windows-*
 # make test-windows  run the whole-program tests against the 64-bit zarev.exe under Wine
@@ -13,7 +23,17 @@
 #                page in headless Chromium and Firefox against the native program
 # make browser-modules  the page tests' npm packages in tests/browser/node_modules
 .PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
-	test-windows clean package install package-windows test-deb web test-web browser-modules
+	test-windows clean package install package-windows test-deb web test-web deb \
+	autopkgtest reproducible browser-modules
+
+# Every build takes its time stamps from the newest release of CHANGELOG.md,
+# as the package build takes them from debian/changelog (made from it): the
+# same sources give the same bytes.
+ifndef SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH := $(shell date -u -d "$$(sed -n 's/^\#\# [0-9.]* [^ ]* \([0-9-]*\)$$/\1/p' \
+	CHANGELOG.md | head -n 1)" +%s)
+endif
+export SOURCE_DATE_EPOCH
 
 all: build
 
@@ -29,14 +49,39 @@ test: build
 
 PREFIX ?= /usr/local
 
-package: build
+DEB_DIR = build/deb
+
+package: build deb
 	cmake --build --preset release --target package
+
+deb:
+	scripts/build-debs $(DEB_DIR)
+
+debian/changelog: CHANGELOG.md debian/control cmake/debian_changelog.cmake
+	cmake -DSOURCE=CHANGELOG.md -DCONTROL=debian/control -DOUTPUT=$@ \
+	  -P cmake/debian_changelog.cmake
 
 install: build
 	cmake --install build/release --prefix $(PREFIX)
 
-test-deb: build
-	python3 tests/deb_system_test.py build/release/zarev
+test-deb: build deb
+	ZAREV_DEB_DIR=$(DEB_DIR) python3 tests/deb_system_test.py build/release/zarev
+
+# The tests of debian/tests from the source package, against the .debs
+# built from it (not built again), installed on this machine; removed again
+# afterwards, so it refuses to run where either package is installed.
+autopkgtest:
+	@set -e; for p in zarev librecio-dev; do \
+	  if dpkg-query -W -f='$${db:Status-Status}' $$p 2>/dev/null | grep -qx installed; then \
+	    echo "$$p is installed on this machine: dpkg -r $$p first" >&2; exit 1; fi; \
+	done; \
+	status=0; autopkgtest $(DEB_DIR)/zarev_*.changes -- null \
+	  || status=$$?; \
+	dpkg -r zarev librecio-dev >/dev/null; exit $$status
+
+REPRODUCIBLE ?= debs program page windows
+reproducible:
+	scripts/reproducible build/reproducible $(REPRODUCIBLE)
 
 sanitize:
 	cmake --preset sanitize >/dev/null
@@ -56,8 +101,9 @@ windows-x64 windows-x86:
 	cmake --preset $@ >/dev/null
 	cmake --build --preset $@
 
+# A .zip holds each file's time as a local time: the zone is fixed.
 package-windows: windows
-	for p in windows-x64 windows-x86; do cmake --build --preset $$p --target package || exit 1; done
+	for p in windows-x64 windows-x86; do TZ=UTC0 cmake --build --preset $$p --target package || exit 1; done
 
 # Wine from Debian's wine64 package; its own prefix under build/, created on
 # the first run. A persistent wine server and a first program whose output

@@ -1,11 +1,25 @@
-# cmake -DSOURCE=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=zarev
-#       -DMAINTAINER="Name <address>" -P debian_changelog.cmake
-# Writes CHANGELOG.md in the format of a Debian changelog, as a package's
-# /usr/share/doc/<package>/changelog(.gz) has it. Each section
+# cmake -DSOURCE=CHANGELOG.md -DCONTROL=debian/control -DOUTPUT=debian/changelog
+#       [-DCHECK=ON] -P debian_changelog.cmake
+# CHANGELOG.md is the one changelog: this writes it as debian/changelog (make
+# debian/changelog), with the source package's name and maintainer of
+# debian/control. With CHECK it writes nothing and fails when OUTPUT is not
+# what it would write (a test runs that). Each section
 #   ## 1.0.0 — 2026-12-14
 # becomes an entry "PACKAGE (1.0.0) unstable; urgency=medium" dated that
 # day; each paragraph and each "- " item of it becomes a "  * " item, its
-# further lines indented by four blanks.
+# further lines indented by four blanks. What is under "## Unreleased" stays
+# out until it is released.
+file(STRINGS ${CONTROL} control_fields REGEX "^(Source|Maintainer): " ENCODING UTF-8)
+foreach(field IN LISTS control_fields)
+  if(field MATCHES "^Source: (.+)$")
+    set(PACKAGE "${CMAKE_MATCH_1}")
+  elseif(field MATCHES "^Maintainer: (.+)$" AND NOT DEFINED MAINTAINER)
+    set(MAINTAINER "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT DEFINED PACKAGE OR NOT DEFINED MAINTAINER)
+  message(FATAL_ERROR "${CONTROL}: no Source or no Maintainer field")
+endif()
 file(STRINGS ${SOURCE} lines ENCODING UTF-8)
 set(MONTHS Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 set(DAYS Sun Mon Tue Wed Thu Fri Sat)
@@ -59,4 +73,13 @@ if(trailer STREQUAL "")
   message(FATAL_ERROR "${SOURCE}: no section '## VERSION — DATE'")
 endif()
 string(REGEX REPLACE "\n\n$" "\n" trailer "${trailer}")
-file(WRITE ${OUTPUT} "${out}${trailer}")
+set(text "${out}${trailer}")
+if(CHECK)
+  file(READ ${OUTPUT} current)
+  if(NOT current STREQUAL text)
+    message(FATAL_ERROR "${OUTPUT} is not ${SOURCE} as a Debian changelog: "
+                        "make debian/changelog writes it again")
+  endif()
+else()
+  file(WRITE ${OUTPUT} "${text}")
+endif()

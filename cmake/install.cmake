@@ -1,16 +1,13 @@
 # What `cmake --install` puts where. On Linux, in three components:
-#   program      the program, its manual page and its bash completion: the
-#                .deb "zarev";
+#   program      the program (the static one of a static build), its
+#                manual page and its bash completion: what the .deb "zarev"
+#                takes (debian/zarev.install);
 #   development  the recio library, its public headers, a CMake package
 #                (find_package(recio), target recio::recio) and a pkg-config
 #                file: the .deb "librecio-dev";
 #   archive      what only a whole install and the .tar.gz hold: LICENSE and
-#                CHANGELOG.md, and the static program of a static build.
-# A static build (ZAREV_STATIC) installs its static zarev, and its .deb
-# carries the dynamic one instead: that one and the files of Debian's own
-# layout (copyright, changelog.gz: cmake/packaging.cmake) are installed only
-# with their component (cmake --install --component, CPack's .deb), not by a
-# whole install.
+#                CHANGELOG.md (the packages have Debian's copyright and
+#                changelog instead).
 # On Windows: zarev.exe, a short text on its use and the license, side by
 # side.
 #
@@ -50,13 +47,7 @@ add_gzipped(${PROJECT_SOURCE_DIR}/doc/zarev.1 ${ZAREV_DOCS_DIR}/zarev.1.gz)
 add_custom_target(manual_page ALL DEPENDS ${ZAREV_DOCS_DIR}/zarev.1.gz)
 
 # The program.
-if(TARGET zarev_dynamic)
-  install(TARGETS zarev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT archive)
-  install(TARGETS zarev_dynamic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program
-          EXCLUDE_FROM_ALL)
-else()
-  install(TARGETS zarev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-endif()
+install(TARGETS zarev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${ZAREV_DOCS_DIR}/zarev.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/zarev.bash

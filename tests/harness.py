@@ -7,6 +7,7 @@ import functools
 import os
 import pty
 import random
+import re
 import select
 import shlex
 import signal
@@ -31,6 +32,16 @@ LAUNCHER_ENVIRONMENT = ("HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELO
 
 # Whether the program is the WebAssembly build run by Node (make test-web).
 NODE = bool(LAUNCHER) and os.path.basename(LAUNCHER[0]) in ("node", "nodejs")
+
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def project_version():
+    """The newest released version of CHANGELOG.md ("## 1.0.0 — date"): the
+    project's version, which CMake and debian/changelog take from there."""
+    with open(os.path.join(SOURCE_DIR, "CHANGELOG.md"), encoding="utf-8") as f:
+        return re.search(r"^## (\d+\.\d+\.\d+) ", f.read(), re.M).group(1)
 
 
 def native_only(reason):

@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 import harness
-from harness import DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT
+from harness import DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT, project_version
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONSUMER = os.path.join(SOURCE_DIR, "tests", "consumer")
@@ -38,11 +38,6 @@ def libdir():
     """Where the library goes under the prefix: lib, or on Debian with the
     prefix /usr of the presets, lib/<triplet>."""
     return cache_value("CMAKE_INSTALL_LIBDIR")
-
-
-def project_version():
-    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
-        return re.search(r"project\(zarev VERSION (\d+\.\d+\.\d+)", f.read()).group(1)
 
 
 def run(command, **kwargs):

@@ -1,7 +1,7 @@
 """The command line: --help and --version print and exit, anything not
 understood is one line on standard error and exit status 2, and neither
 touches the directory or standard input. The version and copyright that
---version prints are those of CMakeLists.txt, CHANGELOG.md and LICENSE."""
+--version prints are those of CHANGELOG.md and LICENSE."""
 
 import os
 import re
@@ -9,15 +9,9 @@ import subprocess
 import unittest
 
 import harness
+from harness import project_version
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def project_version():
-    """The version set in project() of the top-level CMakeLists.txt."""
-    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
-        match = re.search(r"project\(zarev VERSION (\d+\.\d+\.\d+)", f.read())
-    return match.group(1)
 
 
 def license_copyright_line():
@@ -83,7 +77,7 @@ class ProjectFiles(unittest.TestCase):
         self.assertRegex(license_copyright_line(), r"^Copyright \(c\) \d{4} The zarev developers$")
         self.assertIn("Permission is hereby granted, free of charge", license_text)
 
-    def test_top_section_of_the_changelog_is_the_project_version(self):
+    def test_changelog_sections_and_the_manual_page_agree(self):
         with open(os.path.join(SOURCE_DIR, "CHANGELOG.md"), encoding="utf-8") as f:
             sections = re.findall(r"^## (.*)$", f.read(), re.M)
         # What is merged but not yet released gathers at the top.
@@ -91,7 +85,13 @@ class ProjectFiles(unittest.TestCase):
             sections = sections[1:]
         self.assertNotIn("Unreleased", sections)
         self.assertRegex(sections[0], r"^\d+\.\d+\.\d+ \u2014 \d{4}-\d{2}-\d{2}$")
-        self.assertEqual(sections[0].split()[0], project_version())
+        # The manual page names the newest release and its day.
+        with open(os.path.join(SOURCE_DIR, "doc", "zarev.1"), encoding="utf-8") as f:
+            page = f.read()
+        version, day = sections[0].split()[0], sections[0].split()[-1]
+        self.assertTrue(page.startswith('.TH ZAREV 1 "%s" "zarev %s" "User Commands"\n'
+                                        % (day, version)), page[:80])
+        self.assertEqual(set(re.findall(r"zarev (\d+\.\d+\.\d+)", page)), {version})
         # Newest first: every later section names an older version.
         versions = [tuple(map(int, s.split()[0].split("."))) for s in sections]
         self.assertEqual(versions, sorted(set(versions), reverse=True))

@@ -1,8 +1,8 @@
-"""make package: the .debs unpacked with dpkg-deb: their control fields,
-their files (the copyright, the changelog, the compressed manual page), the
-dynamic program through a whole session, and the .tar.gz; for a Windows
-build the .zip, whose zarev.exe runs a session under the launcher. Lintian,
-and installing the .debs for real: deb_system_test.py."""
+"""make package: CPack's .tar.gz of a whole install; for a Windows build the
+.zip, whose zarev.exe runs a session under the launcher. The source
+package's debian/changelog and debian/copyright against CHANGELOG.md and
+LICENSE. The .debs built from the source package (make deb), unpacked,
+checked, linted and installed for real: deb_system_test.py."""
 
 import datetime
 import gzip
@@ -16,14 +16,9 @@ import unittest
 import zipfile
 
 import harness
-from harness import DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT
+from harness import DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT, project_version
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def project_version():
-    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
-        return re.search(r"project\(zarev VERSION (\d+\.\d+\.\d+)", f.read()).group(1)
 
 
 def make_packages(out):
@@ -109,146 +104,59 @@ def changelog_as_debian_has_it(version):
             % day.strftime("%a, %d %b %Y"))
 
 
-@harness.native_only("the packages are made and tried with the native build")
-class DebianPackages(Session):
+def check_debian_changelog(test, text):
+    """text is the newest released section of CHANGELOG.md as a Debian
+    changelog, in the lines Debian's tools read."""
+    header, items, trailer = changelog_as_debian_has_it(project_version())
+    lines = text.split("\n")
+    test.assertEqual((lines[0], lines[1]), (header, ""))
+    # Older releases follow the newest one's trailer.
+    end = lines.index(trailer) + 1
+    test.assertEqual(changelog_items("\n".join(lines[:end]), "  * ", "    "), items)
+    for line in lines:
+        test.assertRegex(line, r"^(|zarev .*|  \* .*|    \S.*| -- .*)$")
+        test.assertLessEqual(len(line), 80, line)
+    test.assertEqual(text[-1:], "\n")
+    if shutil.which("dpkg-parsechangelog"):
+        with tempfile.NamedTemporaryFile("w") as f:
+            f.write(text)
+            f.flush()
+            parsed = subprocess.run(["dpkg-parsechangelog", "-l", f.name, "-S", "Version"],
+                                    capture_output=True, check=True)
+        test.assertEqual(parsed.stdout.decode().strip(), project_version())
+
+
+def copyright_as_debian_has_it():
+    """debian/copyright in Debian's machine-readable format, with the
+    holders and the license of LICENSE."""
+    license_text = read_source("LICENSE").decode()
+    holders = re.search(r"^Copyright \(c\) (.*)$", license_text, re.M).group(1)
+    permission = license_text[license_text.index("Permission"):].rstrip("\n")
+    return ("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+            "Upstream-Name: zarev\n"
+            "\n"
+            "Files: *\n"
+            "Copyright: %s\n"
+            "License: Expat\n" % holders +
+            "".join(" %s\n" % (line or ".") for line in permission.split("\n")))
+
+
+@harness.native_only("the .tar.gz is made and tried with the native build")
+class Archive(Session):
     @classmethod
     def setUpClass(cls):
         cls._out = tempfile.TemporaryDirectory()
         cls.out = cls._out.name
         cls.packages = make_packages(cls.out)
         cls.version = project_version()
-        cls.arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
-                                  check=True).stdout.decode().strip()
 
     @classmethod
     def tearDownClass(cls):
         cls._out.cleanup()
 
-    def deb(self, name):
-        return os.path.join(self.out, "%s_%s_%s.deb" % (name, self.version, self.arch))
-
-    def field(self, name, field):
-        return subprocess.run(["dpkg-deb", "-f", self.deb(name), field], capture_output=True,
-                              check=True).stdout.decode().strip()
-
-    def contents(self, name):
-        listing = subprocess.run(["dpkg-deb", "-c", self.deb(name)], capture_output=True,
-                                 check=True).stdout.decode()
-        return sorted(line.split()[-1] for line in listing.splitlines()
-                      if not line.startswith("d"))
-
-    def unpacked(self, name):
-        root = os.path.join(self.out, "root-" + name)
-        if not os.path.isdir(root):
-            subprocess.run(["dpkg-deb", "-x", self.deb(name), root], check=True)
-        return root
-
-    def file_of(self, name, path):
-        with open(os.path.join(self.unpacked(name), path), "rb") as f:
-            return f.read()
-
     def test_the_packages_made(self):
-        self.assertEqual(self.packages, [
-            "librecio-dev_%s_%s.deb" % (self.version, self.arch),
-            "zarev-%s-Linux.tar.gz" % self.version,
-            "zarev_%s_%s.deb" % (self.version, self.arch)])
-
-    def test_control_fields(self):
-        for name, section in (("zarev", "science"), ("librecio-dev", "libdevel")):
-            with self.subTest(package=name):
-                self.assertEqual(
-                    [self.field(name, f) for f in ("Package", "Version", "Source", "Section",
-                                                   "Priority", "Maintainer")],
-                    [name, self.version, "zarev", section, "optional",
-                     "The zarev developers <zarev@example.org>"])
-                description = self.field(name, "Description").split("\n")
-                self.assertGreater(len(description), 1)
-                for line in description:
-                    self.assertLessEqual(len(line), 80, line)
-
-    def test_program_package(self):
-        self.assertEqual(self.contents("zarev"), [
-            "./usr/bin/zarev", "./usr/share/bash-completion/completions/zarev",
-            "./usr/share/doc/zarev/changelog.gz", "./usr/share/doc/zarev/copyright",
-            "./usr/share/man/man1/zarev.1.gz"])
-        # Debian ships dynamically linked programs, whatever the build: one
-        # that needs the C library only, the C++ run-time being inside it.
-        self.assertFalse(static_program(os.path.join(self.unpacked("zarev"), "usr/bin/zarev")))
-        depends = self.field("zarev", "Depends")
-        names = [d.strip().split()[0] for d in depends.split(",")]
-        self.assertIn("libc6", names)
-        for inside in ("libstdc++6", "libgcc-s1"):
-            self.assertNotIn(inside, names)
-        if shutil.which("dpkg-shlibdeps"):
-            self.assertRegex(depends, r"(^|, )libc6 \(>= \d+\.\d+\)(,|$)")
-            if static_program(harness.ZAREV):
-                # The dynamic twin of a release build (a sanitizer build
-                # needs the sanitizers' libraries too).
-                self.assertRegex(depends, r"^libc6 \(>= \d+\.\d+\)$")
-        self.assertEqual(gunzip(self.file_of("zarev", "usr/share/man/man1/zarev.1.gz")),
-                         read_source("doc/zarev.1"))
-        self.assertEqual(self.file_of("zarev", "usr/share/bash-completion/completions/zarev"),
-                         read_source("doc/zarev.bash"))
-
-    def test_unpacked_program_runs_a_whole_session(self):
-        program = os.path.join(self.unpacked("zarev"), "usr/bin/zarev")
-        self.check_session([program])
-        version = subprocess.run([program, "--version"], capture_output=True)
-        built = subprocess.run([harness.ZAREV, "--version"], capture_output=True)
-        self.assertEqual((version.returncode, version.stdout), (0, built.stdout))
-        self.assertTrue(version.stdout.startswith(("zarev %s\n" % self.version).encode()))
-
-    def test_library_package(self):
-        public = os.path.join(SOURCE_DIR, "recio", "include")
-        headers = ["./usr/include/" + os.path.relpath(os.path.join(root, f), public)
-                   for root, _, files in os.walk(os.path.join(public, "recio")) for f in files]
-        contents = self.contents("librecio-dev")
-        lib = "./usr/lib/%s/" % multiarch()
-        targets = [f for f in contents if re.fullmatch(re.escape(lib) + r"cmake/recio/recioTargets-\w+\.cmake", f)]
-        self.assertEqual(len(targets), 1, contents)
-        self.assertEqual(contents, sorted(headers + targets + [
-            lib + "librecio.a", lib + "cmake/recio/recioConfig.cmake",
-            lib + "cmake/recio/recioConfigVersion.cmake", lib + "cmake/recio/recioTargets.cmake",
-            lib + "pkgconfig/recio.pc", "./usr/share/doc/librecio-dev/changelog.gz",
-            "./usr/share/doc/librecio-dev/copyright"]))
-        # Nothing of the program's: neither its files nor a dependency on it.
-        self.assertEqual(self.field("librecio-dev", "Depends"), "")
-
-    def test_copyright_in_the_machine_readable_format_with_the_license(self):
-        license_text = read_source("LICENSE").decode()
-        holders = re.search(r"^Copyright \(c\) (.*)$", license_text, re.M).group(1)
-        permission = license_text[license_text.index("Permission"):].rstrip("\n")
-        expected = ("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-                    "Upstream-Name: zarev\n"
-                    "\n"
-                    "Files: *\n"
-                    "Copyright: %s\n"
-                    "License: Expat\n" % holders +
-                    "".join(" %s\n" % (line or ".") for line in permission.split("\n")))
-        for name in ("zarev", "librecio-dev"):
-            with self.subTest(package=name):
-                copyright_file = self.file_of(name, "usr/share/doc/%s/copyright" % name)
-                self.assertEqual(copyright_file.decode(), expected)
-
-    def test_changelog_is_the_one_of_the_source_as_a_debian_changelog(self):
-        header, items, trailer = changelog_as_debian_has_it(self.version)
-        for name in ("zarev", "librecio-dev"):
-            with self.subTest(package=name):
-                text = gunzip(self.file_of(name, "usr/share/doc/%s/changelog.gz" % name)).decode()
-                lines = text.split("\n")
-                self.assertEqual((lines[0], lines[1]), (header, ""))
-                self.assertEqual(lines[-2:], [trailer, ""])
-                self.assertEqual(changelog_items(text, "  * ", "    "), items)
-                for line in lines:
-                    self.assertRegex(line, r"^(|zarev .*|  \* .*|    \S.*| -- .*)$")
-                    self.assertLessEqual(len(line), 80, line)
-                if shutil.which("dpkg-parsechangelog"):
-                    with tempfile.NamedTemporaryFile("w") as f:
-                        f.write(text)
-                        f.flush()
-                        parsed = subprocess.run(["dpkg-parsechangelog", "-l", f.name, "-S",
-                                                 "Version"], capture_output=True, check=True)
-                    self.assertEqual(parsed.stdout.decode().strip(), self.version)
+        # The .debs are the source package's (make deb), not CPack's.
+        self.assertEqual(self.packages, ["zarev-%s-Linux.tar.gz" % self.version])
 
     def test_archive_holds_a_whole_install(self):
         top = "zarev-%s-Linux/" % self.version
@@ -266,6 +174,17 @@ class DebianPackages(Session):
         # The program of the build: the static one of a static build.
         self.assertEqual(static_program(self.path(top + "bin/zarev")),
                          static_program(harness.ZAREV))
+
+
+class SourcePackage(unittest.TestCase):
+    """debian/ as made from the project's own files: the changelog from
+    CHANGELOG.md (make debian/changelog), the copyright with LICENSE."""
+
+    def test_changelog_is_the_one_of_the_source_as_a_debian_changelog(self):
+        check_debian_changelog(self, read_source("debian/changelog").decode())
+
+    def test_copyright_in_the_machine_readable_format_with_the_license(self):
+        self.assertEqual(read_source("debian/copyright").decode(), copyright_as_debian_has_it())
 
 
 class WindowsZip(Session):
