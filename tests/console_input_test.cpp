@@ -455,7 +455,7 @@ TEST(ConsoleInput, TerminalLinesInOneRead) {
            {fails(INTEGER, "IO-07"), storesInteger(5678), storesInteger(9)}},
           {"the rest of a long line is a record of its own",
            digits1500 + "\n5\n",
-           {fails(INTEGER, "IO-37"), fails(INTEGER, "IO-37"), storesInteger(5)}},
+           {fails(INTEGER, "IO-07"), fails(INTEGER, "IO-37"), storesInteger(5)}},
           {"a line that fills the record exactly",
            std::string(1021, ' ') + "42\r\n7\n",
            {storesInteger(42), storesInteger(7), endOfFile()}},
