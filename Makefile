@@ -3,6 +3,9 @@
 # make bench  build and run the benchmarks
 # make package   the .deb packages and the .tar.gz in build/release
 # make install   cmake --install of the release build (PREFIX=/usr/local)
+# make coverage  the line and branch coverage of recio and generator by every
+#                test, in build/coverage (gcovr); make test-faults the full
+#                fault-injection matrix (make test runs a seeded sample of it)
 # make test-deb  lintian on both .debs, then install them with dpkg, use them
 #                and remove them: changes the machine, needs root (CI runs it)
 # make windows       cross-build zarev.exe for 64-bit and 32-bit Windows
@@ -11,7 +14,7 @@
 # make web       build/web/zarev.html (the page) and build/web/zarev.js (Node)
 # make test-web  the whole-program tests against zarev.js under Node, then the
 #                page in headless Chromium against the native program
-.PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
+.PHONY: all build run test sanitize test-sanitize coverage test-faults bench windows windows-x64 windows-x86 \
 	test-windows clean package install package-windows test-deb web test-web
 
 all: build
@@ -43,6 +46,34 @@ sanitize:
 
 test-sanitize: sanitize
 	ctest --preset sanitize
+
+# Counts from an earlier run are removed first; the report is printed even
+# when a test fails, and the target then fails. Branches that exist only for
+# exceptions the compiler assumes any call may throw, and branches that no
+# source line holds, are left out (gcovr --exclude-throw-branches
+# --exclude-unreachable-branches); branches no test can reach are listed in
+# doc/testing.md.
+# Runs as an unprivileged user count too: the counts are left writable to
+# them. memory_test counts the program's allocations, and the counters'
+# own at its end would count with them: it runs in make test only.
+GCOVR_FILTER = --root . --object-directory build/coverage --filter 'recio/' --filter 'generator/' \
+	--exclude-directories 'build/coverage/CMakeFiles/[0-9.]+' \
+	--exclude-throw-branches --exclude-unreachable-branches
+coverage:
+	cmake --preset coverage >/dev/null
+	cmake --build --preset coverage
+	find build/coverage -name '*.gcda' -delete
+	find build/coverage -name '*.gcno' -printf '%h\n' | sort -u | xargs chmod a+w
+	status=0; (umask 0; ctest --preset coverage -E '^memory_test$$') || status=$$?; \
+	gcovr $(GCOVR_FILTER) --json build/coverage/coverage.json && \
+	gcovr --add-tracefile build/coverage/coverage.json --root . && \
+	gcovr --add-tracefile build/coverage/coverage.json --root . --branches --print-summary && \
+	exit $$status
+
+# Every system call of a whole run failed in turn with every error it can
+# meet, in every setting of the run (make test runs a sample).
+test-faults: build
+	ZAREV_FAULTS=all python3 tests/fault_injection_test.py build/release/zarev
 
 bench:
 	cmake --preset bench >/dev/null
