@@ -168,34 +168,39 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
 
 
-    @harness.native_only("the file-size limit is set on the native process")
+    @unittest.skipIf(harness.WINDOWS, "the file-size limit is set on the Linux process")
     def test_file_size_limit(self):
-        # Writes to the disk files fail past the limit: the first record of
-        # zarevn.out at once, or the buffered rest of both files at the end.
-        # The first record cuts off the old content before it is written, so
-        # a write that fails part-way leaves no old byte behind it.
-        old = b"old content of 420 bytes".ljust(418, b".") + b"\r\n"
-        cases = [
-            # limit in bytes, old content of both files, console output after
-            # the dialogue, zarevn.out and f01 afterwards
-            (0, None, report("IO-09 system file error - I/O error"), b"", b""),
-            (5, old, report("IO-09 system file error - I/O error"), EXAMPLE_ZAREVN_OUT[:5], old),
-            (100, None, report("IO-09 system file error - I/O error") * 2,
-             EXAMPLE_ZAREVN_OUT[:100], EXAMPLE_F01[:100]),
-            (100, old, report("IO-09 system file error - I/O error") * 2,
-             EXAMPLE_ZAREVN_OUT[:100], EXAMPLE_F01[:100]),
-        ]
-        for limit, before, reports, zarevn_out, f01 in cases:
-            with self.subTest(limit=limit, old=before is not None):
-                self.renew()
-                if before is not None:
-                    self.put("zarevn.out", before)
-                    self.put("f01", before)
-                result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit))
-                self.assertEqual(result.stdout, DIALOGUE + reports)
-                self.assertEqual(result.returncode, 1)
-                self.assertEqual(self.content("zarevn.out"), zarevn_out)
-                self.assertEqual(self.content("f01"), f01)
+        # A file-size limit (ulimit -f, prlimit --fsize) is a failing write
+        # like any other: "I/O error", status 1, and each file holds a prefix
+        # of its new content, never an old byte. zarevn.out's first record
+        # (7 bytes) is written through, then f01's (42 bytes); the rest of
+        # both goes out at the end of the run, f01 first. The signal of the
+        # limit keeps its default action in the child: the program itself
+        # must not die of it.
+        io_error = report("IO-09 system file error - I/O error")
+        old = b"old content of 1000 bytes".ljust(998, b".") + b"\r\n"
+        rng, seed = harness.seeded_random()
+        limits = [0, 1, 5, 6, 7, 8, 41, 42, 43, 100, 492, 493, 494, 611, 612, 613]
+        limits += [rng.randrange(0, 700) for _ in range(4)]
+        for limit in limits:
+            for before in (None, old):
+                with self.subTest(seed=seed, limit=limit, old=before is not None):
+                    self.renew()
+                    if before is not None:
+                        self.put("zarevn.out", before)
+                        self.put("f01", before)
+                    result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit))
+                    if limit < 7:  # zarevn.out's first record fails: f01 is never written
+                        failures = 1
+                        f01 = before or b""
+                    else:
+                        failures = (limit < len(EXAMPLE_F01)) + (limit < len(EXAMPLE_ZAREVN_OUT))
+                        f01 = EXAMPLE_F01[:limit]
+                    self.assertEqual(result.stdout, DIALOGUE + io_error * failures)
+                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual(result.returncode, 1 if failures else 0)
+                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:limit])
+                    self.assertEqual(self.content("f01"), f01)
 
     @harness.native_only("the file-size limit and the pipe are set up for the native process")
     def test_end_of_run_with_standard_output_and_files_failing(self):
@@ -230,11 +235,57 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("f01"), EXAMPLE_F01[:100])
 
 
+@unittest.skipIf(harness.WINDOWS, "a file under a /proc name is a Linux file")
+class CutBeforeTheFirstRecord(harness.Workspace):
+    """Whatever fails, a file never holds old bytes after new ones: the old
+    content is cut off before the first record is written. A sealed memory
+    file makes the kernel itself refuse the cut (a seal against shrinking)
+    or the write (a seal against growing)."""
+
+    PERMISSION_DENIED = report("IO-09 system file error - Permission denied")
+    OLD = b"old content, longer than a first record\r\n" * 3
+
+    def test_a_failed_cut_or_write_leaves_no_old_byte_after_a_new_one(self):
+        import fcntl
+        cases = [
+            # the sealed file, its seal, its old content, what it holds afterwards
+            ("f01", fcntl.F_SEAL_SHRINK, self.OLD, self.OLD),
+            ("f01", fcntl.F_SEAL_SHRINK, b"short", b"short"),
+            ("f01", fcntl.F_SEAL_SHRINK, b"", EXAMPLE_F01),  # nothing to cut: nothing fails
+            ("f01", fcntl.F_SEAL_GROW, self.OLD, b""),
+            ("zarevn.out", fcntl.F_SEAL_SHRINK, self.OLD, self.OLD),
+            ("zarevn.out", fcntl.F_SEAL_GROW, self.OLD, b""),
+        ]
+        for name, seal, old, after in cases:
+            with self.subTest(file=name, seal=seal, old=len(old)):
+                self.renew()
+                sealed = os.memfd_create("sealed", os.MFD_ALLOW_SEALING)
+                try:
+                    os.write(sealed, old)
+                    fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, seal)
+                    result = self.run_zarev(EXAMPLE_ANSWERS, pass_fds=(sealed,),
+                                            env={name.upper(): "/proc/self/fd/%d" % sealed})
+                    os.lseek(sealed, 0, os.SEEK_SET)
+                    held = os.read(sealed, 1 << 16)
+                finally:
+                    os.close(sealed)
+                complete = after == EXAMPLE_F01
+                self.assertEqual(result.stdout, DIALOGUE + (b"" if complete else self.PERMISSION_DENIED))
+                self.assertEqual(result.returncode, 0 if complete else 1)
+                self.assertEqual(held, after)
+                # The other file: zarevn.out is written before f01, f01 never
+                # after a failure in zarevn.out.
+                if name == "f01":
+                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+                else:
+                    self.assertEqual(self.content("f01"), b"")
+
+
 def limit_file_size(limit):
-    """A preexec_fn that limits the size of the files the program writes; a
-    write past it fails (EFBIG) instead of raising SIGXFSZ."""
+    """A preexec_fn that limits the size of the files the program writes, as
+    ulimit -f does; the limit's signal keeps its default action."""
     def limit_in_child():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return limit_in_child
 

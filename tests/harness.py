@@ -5,6 +5,7 @@ it wrote to the console and to its files."""
 import fcntl
 import os
 import pty
+import random
 import select
 import shlex
 import signal
@@ -106,6 +107,14 @@ EXAMPLE_XYZ = lines(
     " H       0.0000000000      -0.9289256026      -1.2320773057")
 
 
+def seeded_random():
+    """A random generator and its seed: the seed is ZAREV_TEST_SEED when set,
+    so that a failure can be run again, or a fresh one. Run the cases under
+    subTest(seed=seed) so that every failure names it."""
+    seed = int(os.environ.get("ZAREV_TEST_SEED") or random.SystemRandom().randrange(1 << 32))
+    return random.Random(seed), seed
+
+
 def report(identifier_and_message):
     return b"*ERR* " + identifier_and_message.encode() + CRLF
 
@@ -161,10 +170,11 @@ class Workspace(unittest.TestCase):
         self.assertEqual(self.files(), sorted(["f01", "zarevn.out", *extra_files]))
 
     def run_zarev(self, answers=b"", env=None, prefix=(), shell=None, stdout=subprocess.PIPE,
-                  timeout=30, cwd=None, preexec_fn=None, args=()):
-        """Runs the program with answers on a pipe and args on its command
-        line, in the workspace or in cwd; returns the completed process with
-        stdout and stderr as bytes."""
+                  timeout=30, cwd=None, preexec_fn=None, args=(), pass_fds=(), stdin=None,
+                  stderr=subprocess.PIPE):
+        """Runs the program with answers on a pipe (or stdin, an open file,
+        instead) and args on its command line, in the workspace or in cwd;
+        returns the completed process with stdout and stderr as bytes."""
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         if LAUNCHER:
             environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
@@ -172,9 +182,10 @@ class Workspace(unittest.TestCase):
         command = list(prefix) + LAUNCHER + [ZAREV] + list(args)
         if shell is not None:  # a shell wrapper that changes the standard handles
             command = ["/bin/sh", "-c", shell, ZAREV]
-        return subprocess.run(command, input=answers, stdout=stdout, stderr=subprocess.PIPE,
+        return subprocess.run(command, input=answers if stdin is None else None, stdin=stdin,
+                              stdout=stdout, stderr=stderr,
                               cwd=cwd or self.dir, env=environment, timeout=timeout,
-                              preexec_fn=preexec_fn)
+                              preexec_fn=preexec_fn, pass_fds=pass_fds)
 
 
 # System calls as /proc/PID/syscall numbers them on x86-64 (also the host

@@ -1,13 +1,14 @@
 """One file never takes two connections: when both output names lead to one
-file, or another run holds the files, the connection is refused before the
-banner and nothing is touched."""
+file, when a name leads to the program's own standard input, output or
+error, or when another run holds the files, the connection is refused before
+the banner and nothing is touched."""
 
 import os
 import subprocess
 import unittest
 
 import harness
-from harness import BANNER, DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT, P1, report
+from harness import BANNER, DIALOGUE, EXAMPLE_ANSWERS, EXAMPLE_F01, EXAMPLE_ZAREVN_OUT, P1, P5, report
 
 PERMISSION_DENIED = report("IO-09 system file error - Permission denied")
 OLD = b"old content\r\n"
@@ -37,6 +38,109 @@ class OneFileTwoNames(harness.Workspace):
                     self.assertEqual(result.returncode, 1)
                     self.assertEqual(self.content(shared), old or b"")
                     self.assertEqual(self.files(), sorted({shared} | {link for _, _, link in links}))
+
+
+class StandardHandlesAreConnections(harness.Workspace):
+    """A file that is the program's own standard input, output or error is
+    held by the run already: a connection to it, under any name, is refused
+    before anything is written to it. Terminals and other devices stay
+    exempt."""
+
+    # The connections in the order the run makes them, and how each is
+    # given a name: an environment variable or an option.
+    CONNECTIONS = [
+        ("zarevn.out", lambda name: ({"ZAREVN.OUT": name}, ())),
+        ("f01", lambda name: ({"F01": name}, ())),
+        ("--xyz", lambda name: ({}, ("--xyz", name))),
+        ("--svg", lambda name: ({}, ("--svg=" + name,))),
+    ]
+    HANDLES = ["standard input", "standard output", "standard error"]
+
+    def names_for(self, handle):
+        """Every way this test knows to name the file "held" that is open as
+        standard handle number handle."""
+        names = ["held", "./held"]
+        if not harness.WINDOWS:
+            os.symlink("held", self.path("alias"))
+            os.link(self.path("held"), self.path("hard"))
+            names += [self.path("held"), "alias", "hard",
+                      "/dev/" + ("stdin", "stdout", "stderr")[handle], "/proc/self/fd/%d" % handle]
+        return names
+
+    def run_with_held_file(self, handle, env, args, before):
+        """Runs with the file "held" (holding before) as standard handle
+        number handle; returns the console and the file afterwards."""
+        with open(self.path("held"), "ab" if handle == 1 else "rb") as held:
+            streams = {("stdin", "stdout", "stderr")[handle]: held}
+            result = self.run_zarev(EXAMPLE_ANSWERS, env=env, args=args, **streams)
+        console = self.content("held")[len(before):] if handle == 1 else result.stdout
+        return result, console
+
+    def assert_refused(self, result, console, connected_before):
+        self.assertEqual(console, PERMISSION_DENIED)
+        self.assertEqual(result.returncode, 1)
+        for name in connected_before:  # created, and left empty
+            self.assertEqual(self.content(name), b"")
+
+    def test_every_name_of_every_standard_handle_for_every_connection(self):
+        for handle, handle_name in enumerate(self.HANDLES):
+            for index, (connection, naming) in enumerate(self.CONNECTIONS):
+                self.renew()
+                before = EXAMPLE_ANSWERS if handle == 0 else OLD
+                self.put("held", before)
+                for name in self.names_for(handle):
+                    with self.subTest(handle=handle_name, connection=connection, name=name):
+                        env, args = naming(name)
+                        result, console = self.run_with_held_file(handle, env, args, before)
+                        connected = [c for c, _ in self.CONNECTIONS[:index] if not c.startswith("-")]
+                        self.assert_refused(result, console, connected)
+                        # Standard output has the report after its old content.
+                        self.assertEqual(self.content("held"),
+                                         before + (PERMISSION_DENIED if handle == 1 else b""))
+                        self.put("held", before)
+                        for made in connected:
+                            os.unlink(self.path(made))
+
+    def test_the_cases_of_the_issue(self):
+        rows = [
+            # command line, the file, its content, handle, environment, arguments, connected before
+            ("zarev > f01", "f01", b"", 1, {}, (), ["zarevn.out"]),
+            ("F01=answers.txt zarev < answers.txt", "answers.txt", EXAMPLE_ANSWERS, 0,
+             {"F01": "answers.txt"}, (), ["zarevn.out"]),
+            ("zarev --xyz /dev/stdout > log", "log", b"", 1, {}, ("--xyz", "/dev/stdout"),
+             ["zarevn.out", "f01"]),
+            ("F01=/dev/stdout zarev > log", "log", b"", 1, {"F01": "/dev/stdout"}, (), ["zarevn.out"]),
+        ]
+        for command, name, content, handle, env, args, connected in rows:
+            if harness.WINDOWS and "/dev/" in command:
+                continue  # no /dev names for a Windows program
+            with self.subTest(command):
+                self.renew()
+                self.put(name, content)
+                stream = ("stdin", "stdout", "stderr")[handle]
+                with open(self.path(name), "wb" if handle == 1 else "rb") as held:
+                    result = self.run_zarev(EXAMPLE_ANSWERS, env=env, args=args, **{stream: held})
+                console = self.content(name) if handle == 1 else result.stdout
+                self.assert_refused(result, console, connected)
+                if handle != 1:
+                    self.assertEqual(self.content(name), content)
+                self.assertEqual(self.files(), sorted({name, *connected}))
+
+    @unittest.skipIf(harness.WINDOWS, "no /dev names for a Windows program")
+    def test_devices_stay_exempt(self):
+        # Both files and the console to /dev/null: the run does its whole job.
+        with open(os.devnull, "wb") as null:
+            result = self.run_zarev(EXAMPLE_ANSWERS, env={"F01": "/dev/stdout"}, stdout=null)
+        self.assertEqual((result.stderr, result.returncode), (b"", 0))
+        self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+        self.assertEqual(self.files(), ["zarevn.out"])
+        # At a terminal, f01 appears on the screen after the last answer.
+        term = harness.Terminal(self.dir, environment={"PATH": "/usr/bin:/bin", "F01": "/dev/stdout"})
+        term.read_until(BANNER + P1)
+        term.type(EXAMPLE_ANSWERS)
+        self.assertEqual(term.finish(), 0)
+        self.assertTrue(term.screen.endswith(P5 + EXAMPLE_F01), term.screen[-200:])
+        self.assertEqual(self.files(), ["zarevn.out"])
 
 
 @harness.native_only("FIFOs and mounts are tried on the native program")

@@ -1,11 +1,13 @@
 // The standard handles of the program, as the host has them: the Node
 // program's real descriptors (node_host.js) or the page's console
 // (page.js). Module.zarevHost supplies kind(descriptor), read(descriptor,
-// bytes) and write(descriptor, bytes); a failure it throws with a system
-// error code (e.code such as 'EPIPE') comes back to the program as that
-// error, anything else it throws goes on up through the program. Its
-// environment (an object of names and values) is the program's whole
-// environment: the toolchain's made-up defaults are dropped.
+// bytes), write(descriptor, bytes) and, where a standard handle can be a
+// file, identity(descriptor): [device, inode], or null for a terminal or
+// another device. A failure it throws with a system error code (e.code
+// such as 'EPIPE') comes back to the program as that error, anything else
+// it throws goes on up through the program. Its environment (an object of
+// names and values) is the program's whole environment: the toolchain's
+// made-up defaults are dropped.
 mergeInto(LibraryManager.library, {
   $zarevSetEnvironment__deps: ['$ENV'],
   $zarevSetEnvironment__postset: 'addOnPreRun(zarevSetEnvironment);',
@@ -37,6 +39,18 @@ mergeInto(LibraryManager.library, {
     size >>>= 0;
     return zarevHostCall(function(host) {
       return host['read'](descriptor, HEAPU8.subarray(buffer, buffer + size));
+    });
+  },
+  // A host without identity() has no standard handle that a file could
+  // share: the page's are all its terminal.
+  zarev_standard_identity__deps: ['$zarevHostCall'],
+  zarev_standard_identity: function(descriptor, deviceAndIndex) {
+    return zarevHostCall(function(host) {
+      var identity = host['identity'] ? host['identity'](descriptor) : null;
+      if (!identity) return 0;
+      HEAPF64[deviceAndIndex >>> 3] = identity[0];
+      HEAPF64[(deviceAndIndex >>> 3) + 1] = identity[1];
+      return 1;
     });
   },
   zarev_standard_write__deps: ['$zarevHostCall'],

@@ -16,6 +16,10 @@ Module['zarevHost'] = (function() {
       if (status.isFIFO() || status.isSocket()) return 2;
       return 3;
     },
+    'identity': function(descriptor) {
+      var status = fs.fstatSync(descriptor);
+      return status.isCharacterDevice() ? null : [status.dev, status.ino];
+    },
     'read': function(descriptor, bytes) {
       for (;;) {
         try {

@@ -123,6 +123,10 @@ struct OpenFile {
   bool identified = false;
   FileIdentity identity;
 };
+// The identity of the file behind a standard handle, as openFile would
+// give it for the same file; false for a handle that is closed or has none
+// that matters (a terminal or another device).
+bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept;
 // Opens an existing file, or with create also makes a missing one. Never
 // waits: a FIFO is opened once, for writing only, and refused when it has
 // no reader. A file opened for reading and writing is held so that no other
@@ -145,9 +149,10 @@ void setFloatingPointEnvironment() noexcept;
 
 // Calls routine (from signal context: it may only touch atomics) on each
 // Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, so a
-// waiting read or write returns. A write to a pipe without reader fails
-// instead of killing the process. A keyboard signal that the program was
-// started with ignored (a background job of a script) stays ignored.
+// waiting read or write returns. A write to a pipe without reader, or past
+// the file-size limit, fails instead of killing the process. A keyboard
+// signal that the program was started with ignored (a background job of a
+// script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
 
 // Where a report goes when standard output is not a valid handle: on

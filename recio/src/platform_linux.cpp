@@ -125,6 +125,15 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
   return 0;
 }
 
+bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept {
+  struct stat status;
+  if (fstat(fd(handle), &status) != 0) return false;
+  OpenFile file;
+  describeOpenFile(fd(handle), status, file);
+  identity = file.identity;
+  return file.identified;
+}
+
 int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept {
   int access = readWrite ? O_RDWR : O_RDONLY;
   // A FIFO is opened for writing only, once: for reading and writing it
@@ -194,9 +203,13 @@ void installInterruptHandler(void (*routine)()) noexcept {
       sigaction(signal, &inherited, nullptr);  // started ignored: it stays ignored
     }
   }
+  // A write to a pipe without reader, or one past the file-size limit,
+  // fails like any other write (EPIPE, EFBIG) instead of ending the process
+  // between two system calls.
   std::memset(&action, 0, sizeof action);
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);
+  sigaction(SIGXFSZ, &action, nullptr);
 }
 
 void showInMessageBoxOrOnStandardError(const char* text, std::size_t length) noexcept {

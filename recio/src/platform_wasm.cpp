@@ -27,6 +27,10 @@ int zarev_standard_kind(int descriptor);
 int zarev_standard_read(int descriptor, void* buffer, std::size_t size);
 // The count of bytes written from bytes.
 int zarev_standard_write(int descriptor, const void* bytes, std::size_t size);
+// 1 with the device and the index (inode) of the file behind the descriptor
+// in deviceAndIndex, 0 when it has none that matters (a terminal or another
+// device).
+int zarev_standard_identity(int descriptor, double* deviceAndIndex);
 }
 
 namespace recio::platform {
@@ -94,6 +98,16 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, std::size_t& 
   if (put < 0) return errno;
   count = static_cast<std::size_t>(put);
   return 0;
+}
+
+// Given as the toolchain's file system gives a file's identity (stat): the
+// device in 32 bits, the index whole.
+bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept {
+  double deviceAndIndex[2];
+  if (!isStandard(handle) || zarev_standard_identity(fd(handle), deviceAndIndex) != 1) return false;
+  identity = {static_cast<std::uint32_t>(static_cast<std::uint64_t>(deviceAndIndex[0])),
+              static_cast<std::uint64_t>(deviceAndIndex[1])};
+  return true;
 }
 
 // The host cannot open a file without waiting, nor tell whether a FIFO has

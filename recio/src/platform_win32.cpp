@@ -203,6 +203,26 @@ int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
   return length >= capacity ? ERROR_FILENAME_EXCED_RANGE : 0;
 }
 
+namespace {
+
+// A console or a pipe has no identity to give.
+bool identify(HANDLE handle, HandleKind kind, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (kind == HandleKind::character || !GetFileInformationByHandle(handle, &information)) {
+    return false;
+  }
+  identity = {information.dwVolumeSerialNumber,
+              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  return true;
+}
+
+}  // namespace
+
+bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept {
+  HandleKind kind;
+  return queryHandleKind(handle, kind) == 0 && identify(osHandle(handle), kind, identity);
+}
+
 int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept {
   // Reading and writing: others may only read the file meanwhile. Reading
   // only: others may read and write it.
@@ -219,14 +239,7 @@ int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noex
   }
   file.handle = handle;
   file.kind = kind;
-  // A console or a pipe has no identity to give.
-  BY_HANDLE_FILE_INFORMATION information;
-  file.identified =
-      kind != HandleKind::character && GetFileInformationByHandle(opened, &information);
-  if (file.identified) {
-    file.identity = {information.dwVolumeSerialNumber,
-                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
-  }
+  file.identified = identify(opened, kind, file.identity);
   return 0;
 }
 

@@ -23,8 +23,8 @@ constexpr std::size_t SMALL_FILE_BUFFER_SIZE = 128;  // the buffer when memory i
 
 enum class Action { read, readWrite };
 
-// The byte level under a connection: a disk file is buffered, and its
-// first record cuts off whatever the file held beyond it.
+// The byte level under a connection: a disk file is buffered, and its old
+// content is cut off before its first record is written.
 struct FileStream {
   detail::ByteStream bytes;
   std::unique_ptr<char[]> buffer;
@@ -133,19 +133,50 @@ void resolveFileName(Connection& conn, const char* file) {
   std::memcpy(conn.fileName.get(), path, size);
 }
 
-// One file, one connection: a file that an earlier connection of the run
-// holds (by identity, so also through a second name, a link, a mount or a
-// redirect) is refused before anything is written to either. Between runs
-// the platform's hold on a file opened for writing does the same
-// (platform::openFile).
-void refuseFileHeldElsewhere(Connection& conn, const platform::OpenFile& file) {
-  if (!file.identified) return;  // nothing to compare
-  for (std::size_t i = 0; i + 1 < connectionCount; ++i) {
-    const Connection& other = connectionTable[i];
-    if (other.open && other.identified && other.identity == file.identity) {
-      platform::closeFile(file.handle);
-      raise(ErrorId::IO_09, platform::errorText(platform::ErrorKind::permissionDenied));
+// The files behind the program's own standard input, output and error,
+// identified at the first connection of the run (they do not change
+// during it). A connection to one of them would put records among the
+// console text, or replace the answers being read: the standard handles
+// count as connections too. A closed handle, a terminal or another device
+// has no identity here.
+struct StandardFiles {
+  bool known = false;
+  bool identified[3] = {};
+  platform::FileIdentity identity[3];
+};
+StandardFiles standardFiles;
+
+bool isStandardFile(const platform::FileIdentity& identity) {
+  if (!standardFiles.known) {
+    standardFiles.known = true;
+    const platform::Handle handles[] = {platform::standardInput(), platform::standardOutput(),
+                                        platform::standardError()};
+    for (std::size_t i = 0; i < 3; ++i) {
+      standardFiles.identified[i] =
+          platform::identifyStandardHandle(handles[i], standardFiles.identity[i]);
     }
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (standardFiles.identified[i] && standardFiles.identity[i] == identity) return true;
+  }
+  return false;
+}
+
+// One file, one connection: a file that this run holds already, by an
+// earlier connection or as a standard handle, is refused before anything
+// is written to either (by identity, so also through a second name, a
+// link, a mount, a redirect or /dev/stdout). Between runs the platform's
+// hold on a file opened for writing does the same (platform::openFile).
+void refuseFileThisRunHolds(Connection& conn, const platform::OpenFile& file) {
+  if (!file.identified) return;  // a device: nothing to compare
+  bool held = isStandardFile(file.identity);
+  for (std::size_t i = 0; i + 1 < connectionCount && !held; ++i) {
+    const Connection& other = connectionTable[i];
+    held = other.open && other.identified && other.identity == file.identity;
+  }
+  if (held) {
+    platform::closeFile(file.handle);
+    raise(ErrorId::IO_09, platform::errorText(platform::ErrorKind::permissionDenied));
   }
   conn.identified = true;
   conn.identity = file.identity;
@@ -156,7 +187,7 @@ void refuseFileHeldElsewhere(Connection& conn, const platform::OpenFile& file) {
 // reading and writing, the file is held for this connection by the
 // platform (platform::openFile: a lock on Linux, the sharing mode on
 // Windows), so that no other connection of any run can write it meanwhile;
-// refuseFileHeldElsewhere refuses what the hold lets through within the run.
+// refuseFileThisRunHolds refuses what the hold lets through within the run.
 void openStream(Connection& conn) {
   bool readWrite = conn.action == Action::readWrite;
   platform::OpenFile file;
@@ -166,7 +197,7 @@ void openStream(Connection& conn) {
 
   FileStream& stream = conn.stream;
   stream.bytes.handle = file.handle;
-  refuseFileHeldElsewhere(conn, file);
+  refuseFileThisRunHolds(conn, file);
   if (file.kind == platform::HandleKind::disk) {
     std::size_t size = FILE_BUFFER_SIZE;
     stream.buffer.reset(new (std::nothrow) char[size]);
@@ -217,23 +248,24 @@ RecordDestination& prepareWrite(int number) {
 void Connection::writeRecord(const char* characters, std::size_t length, bool held) {
   detail::ByteStream& bytes = stream.bytes;
   bytes.state = {};
+  bool first = stream.truncatePending;
+  if (first) {
+    // The file's first record: the old content is cut off before a byte of
+    // the new is written, so that whatever fails, no old byte ever follows
+    // a new one. A failed cut leaves the old content whole; a write that
+    // fails part-way leaves a prefix of the new.
+    stream.truncatePending = false;
+    if (int error = platform::truncateFile(bytes.handle, bytes.taken)) {
+      detail::raiseStreamFailure({StreamStatus::systemError, error});
+    }
+  }
   detail::putBytesInline(bytes, characters, length);
   if (!held && bytes.state.status == StreamStatus::ok) {
     detail::putBytesInline(bytes, detail::LINE_END, sizeof detail::LINE_END);
   }
-  if (stream.truncatePending) {
-    // The file's first record is written through, and everything the file
-    // held beyond what was written is cut off: also when the write failed
-    // part-way, so that no old byte stays after the new ones. (Cut after
-    // the write rather than before it: a file cut to nothing costs some
-    // file systems a flush when it is closed.)
-    stream.truncatePending = false;
-    if (bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
-    int error = platform::truncateFile(bytes.handle, bytes.taken);
-    if (error != 0 && bytes.state.status == StreamStatus::ok) {
-      bytes.state = {StreamStatus::systemError, error};
-    }
-  }
+  // The first record is written through at once: the file holds it, and
+  // nothing old, from here on.
+  if (first && bytes.state.status == StreamStatus::ok) detail::writeOut(bytes);
   if (bytes.state.status != StreamStatus::ok) detail::raiseStreamFailure(bytes.state);
 }
 

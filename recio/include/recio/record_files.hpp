@@ -1,7 +1,7 @@
 // Record files: numbered connections to sequential text files. Each record
-// becomes one line ending in CR LF; the first record of a file cuts off
-// whatever the file held beyond it; the rest is buffered and completed in
-// the end-of-run step.
+// becomes one line ending in CR LF; before the first record of a file is
+// written, whatever the file held is cut off; the rest is buffered and
+// completed in the end-of-run step.
 #pragma once
 
 #include <cstddef>
