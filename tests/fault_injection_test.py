@@ -137,19 +137,26 @@ def run(setting, strace_options, keep_trace=False):
             path = os.path.join(work, name)
             with open(path, "rb") as f:
                 files[name] = f.read()
-        calls = []
+        lines = []
         if keep_trace:
             with open(trace, errors="replace") as f:
-                calls = [m.group(1) for m in map(re.compile(r"^(?:\d+ +)?(\w+)\(").match, f) if m]
-        return Outcome(done.returncode, stdout, done.stderr, files, calls)
+                lines = f.readlines()
+        return Outcome(done.returncode, stdout, done.stderr, files, lines)
 
 
-def program_calls(calls):
+def program_calls(trace):
     """The calls of the run, in order, from the trace of a clean run, and
     how many of them the C library makes to start the program, before the
     program's first call (which sets up its signals). A build with coverage
-    counts writes them out after the run's end: those calls are not the
-    run's."""
+    counts writes them to its .gcda files when the run ends: from the first
+    call that names one on, the calls are not the run's."""
+    calls = []
+    for line in trace:
+        if ".gcda" in line:
+            break
+        match = re.match(r"(?:\d+ +)?(\w+)\(", line)
+        if match:
+            calls.append(match.group(1))
     if "exit_group" in calls:
         calls = calls[:calls.index("exit_group")]
     return calls, calls.index("rt_sigaction")
