@@ -54,7 +54,8 @@ test-sanitize: sanitize
 # removed first; runs as an unprivileged user are counted too, the counts
 # left writable to them. memory_test counts the program's allocations, and
 # the counters' own at the end of a run would count with them: it runs in
-# make test only. Branches that exist only for exceptions the compiler
+# make test only. The fault-injection test runs its whole matrix here.
+# Branches that exist only for exceptions the compiler
 # assumes any call may throw, and branches that no source line holds, are
 # left out (gcovr --exclude-throw-branches --exclude-unreachable-branches);
 # the branches no test can reach are listed in doc/testing.md.
@@ -66,7 +67,7 @@ coverage:
 	cmake --build --preset coverage
 	find build/coverage -name '*.gcda' -delete
 	find build/coverage -name '*.gcno' -printf '%h\n' | sort -u | xargs chmod a+w
-	(umask 0; ctest --preset coverage -E '^memory_test$$') || \
+	(umask 0; ZAREV_FAULTS=all ctest --preset coverage -E '^memory_test$$') || \
 	  echo "== some tests failed under coverage (make test decides)"
 	gcovr $(GCOVR_FILTER) --json build/coverage/coverage.json
 	gcovr --add-tracefile build/coverage/coverage.json --root .

@@ -40,7 +40,7 @@ ERRORS = {
     "openat": ("EACCES", "EPERM", "EROFS", "EMFILE", "ENFILE", "ENOSPC", "EDQUOT", "EINTR", "ENOENT",
                "ENOMEM", "ETXTBSY", "EIO"),
     "newfstatat": ("EACCES", "EIO", "ENOMEM", "EOVERFLOW", "ENOENT"),
-    "access": ("EACCES", "EROFS", "ETXTBSY", "EIO", "ENOENT", "ENOMEM"),
+    "access": ("EACCES", "EROFS", "ETXTBSY", "EIO", "ENOENT", "ENOTDIR", "ENOMEM"),
     "getcwd": ("ENOENT", "EACCES", "ERANGE", "ENOMEM"),
     "lseek": ("EINVAL", "EOVERFLOW", "EIO"),
     "ftruncate": ("EIO", "EPERM", "EINTR", "EFBIG", "EROFS", "EINVAL"),
@@ -84,9 +84,9 @@ class Setting:
         self.old = old
         self.console = console
         self.expected = {"zarevn.out": EXAMPLE_ZAREVN_OUT, "f01": EXAMPLE_F01}
-        if "--xyz" in options:
+        if "mol.xyz" in options:
             self.expected["mol.xyz"] = EXAMPLE_XYZ
-        if "--svg" in options:
+        if "mol.svg" in options:
             with open(os.path.join(SOURCE_DIR, "doc", "ethylene.svg"), "rb") as f:
                 self.expected["mol.svg"] = f.read()
 
@@ -100,6 +100,8 @@ SETTINGS = [Setting(options, old, console)
                             ("--svg", "mol.svg", "--xyz", "mol.xyz"))
             for old in (False, True)
             for console in ("file", "pipe")]
+# A device among the files: opened without waiting, then made to wait.
+SETTINGS += [Setting(("--xyz", "/dev/null"), True, console) for console in ("file", "pipe")]
 
 Outcome = collections.namedtuple("Outcome", "status stdout stderr files trace")
 
