@@ -19,6 +19,7 @@
 #include "recio/console_input.hpp"
 #include "recio/record_files.hpp"
 #include "run_steps.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -47,27 +48,12 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return 
 
 namespace {
 
-std::string directory() {
-  static std::string made = [] {
-    char name[] = "/tmp/allocation_failure_test.XXXXXX";
-    return std::string(mkdtemp(name));
-  }();
-  return made;
-}
+using test_support::directory;
+using test_support::raised;
 
 std::string contentOf(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-template <class Call>
-std::string raised(Call call) {
-  try {
-    call();
-  } catch (const recio::RuntimeError& error) {
-    return error.identifier() + " " + error.detail();
-  }
-  return "";
 }
 
 const std::string OLD = "old content\r\n";

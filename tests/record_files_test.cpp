@@ -13,28 +13,14 @@
 #include <string>
 
 #include "run_steps.hpp"
+#include "test_support.hpp"
 
 namespace {
 
-std::string directory() {
-  static std::string made = [] {
-    char name[] = "/tmp/record_files_test.XXXXXX";
-    return std::string(mkdtemp(name));
-  }();
-  return made;
-}
+using test_support::directory;
+using test_support::raised;
 
 // What the call raised: the identifier and the detail, or "" for nothing.
-template <class Call>
-std::string raised(Call call) {
-  try {
-    call();
-  } catch (const recio::RuntimeError& error) {
-    return error.identifier() + " " + error.detail();
-  }
-  return "";
-}
-
 bool exists(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0;
