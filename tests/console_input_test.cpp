@@ -11,11 +11,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -353,7 +356,7 @@ TEST(ConsoleInput, FileAndPipeRecords) {
            {fails(INTEGER, "IO-07"), storesInteger(9)}},
           {"a cut line ends at its LF, however long",
            std::string(5000, '1') + "\n9\n",
-           {fails(INTEGER, "IO-37"), storesInteger(9)}},
+           {fails(INTEGER, "IO-07"), storesInteger(9)}},
           {"a CR cut off after a token would have continued it",
            std::string(1023, ' ') + "1\r\r5\n",
            {fails(INTEGER, "IO-07")}},
@@ -398,9 +401,9 @@ TEST(ConsoleInput, TerminalRecords) {
           {"CR LF", "3.5\r\n", {storesReal(3.5)}},
           {"Ctrl-Z after characters", "12\x1A\n", {endOfFile()}},
           {"Ctrl-Z alone", "\x1A\n", {endOfFile(REAL)}},
-          {"a line of 1500 digits fails from its first 1024",
+          {"a line of 1500 digits: a number cut apart, not an overflow",
            digits1500 + "\n",
-           {fails(INTEGER, "IO-37")}},
+           {fails(INTEGER, "IO-07")}},
           {"a long line continues into the next read without waiting",
            std::string(1020, ' ') + "1234 5678\n9\n",
            {storesInteger(1234), storesInteger(5678), storesInteger(9)}},
@@ -409,7 +412,7 @@ TEST(ConsoleInput, TerminalRecords) {
            {fails(INTEGER, "IO-07"), storesInteger(5678), storesInteger(9)}},
           {"the rest of a long line is a record of its own",
            digits1500 + "\n5\n",
-           {fails(INTEGER, "IO-37"), fails(INTEGER, "IO-37"), storesInteger(5)}},
+           {fails(INTEGER, "IO-07"), fails(INTEGER, "IO-37"), storesInteger(5)}},
           // With LF line ends, a LF left over by a full request is an empty line.
           {"a line that fills the request exactly",
            std::string(1021, ' ') + "42\r\n7\n",
@@ -489,6 +492,83 @@ TEST(ConsoleInput, NoValueFromACutLine) {
   for (const Case& c : cases) {
     runScripts({{c.name, c.bytes, c.fromFile}}, {Mode::pipe, Mode::file});
     runScripts({{c.name, c.bytes, c.atTerminal}}, {Mode::terminal});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A number whose digits reach the 1024th character of a line that goes on
+// is refused as cut apart ("IO-07"), whatever it would convert to: a long
+// run of digits is never an overflow ("IO-37", "IO-38") for being cut. Runs
+// of digits of many lengths, starting at many columns around the limit,
+// each followed by one kind of ending, read as an integer and as a real from
+// a pipe, a file and a terminal, against a model of the rules written here.
+
+std::uint64_t testSeed() {
+  const char* given = std::getenv("ZAREV_TEST_SEED");
+  return given != nullptr ? std::strtoull(given, nullptr, 10) : std::random_device{}();
+}
+
+// What a read of the number token at column start of line (without its line
+// end) must give, by the rules: the cut first, then the token's form, then
+// its value.
+Step expectedForDigitRun(Kind kind, const std::string& line, std::size_t start,
+                         std::size_t end) {
+  constexpr std::size_t LIMIT = 1024;
+  auto endsItem = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')'; };
+  if (end >= LIMIT && line.size() > LIMIT && !endsItem(line[LIMIT])) return fails(kind, "IO-07");
+  if (end < line.size() && !endsItem(line[end])) return fails(kind, "IO-07");
+  bool negative = line[start] == '-';
+  std::size_t digits = line[start] == '-' || line[start] == '+' ? start + 1 : start;
+  std::size_t significant = line.find_first_not_of('0', digits);
+  if (significant == std::string::npos || significant >= end) significant = end;
+  std::size_t count = end - significant;
+  if (kind == Kind::integer) {
+    if (count > 10) return fails(kind, "IO-37");
+    std::int64_t value = count == 0 ? 0 : std::stoll(line.substr(significant, count));
+    if (negative) value = -value;
+    if (value > INT32_MAX || value < INT32_MIN) return fails(kind, "IO-37");
+    return storesInteger(static_cast<std::int32_t>(value));
+  }
+  // A real is read from its first 19 significant digits, the rest as zeros,
+  // and rounded correctly (strtod rounds correctly).
+  std::size_t kept = std::min<std::size_t>(count, 19);
+  std::string exact = (negative ? "-" : "") + (count == 0 ? std::string("0") : line.substr(significant, kept)) +
+                      "e" + std::to_string(count - kept);
+  double value = std::strtod(exact.c_str(), nullptr);
+  if (std::isinf(value)) return fails(kind, "IO-38");
+  return storesReal(value);
+}
+
+TEST(ConsoleInput, ADigitRunReachingTheLimitIsCutApartWhateverItsValue) {
+  const std::uint64_t seed = testSeed();
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (ZAREV_TEST_SEED=" + std::to_string(seed) +
+               " repeats it)");
+  std::mt19937_64 random(seed);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const char* const endings[] = {"", " 5", ",", "/", ")", "\t9", "x", "#", "  "};
+  for (int round = 0; round < 300; ++round) {
+    // The column where the run starts and where it ends: mostly right
+    // around the limit, sometimes anywhere in the record, up to 1500 digits.
+    std::size_t start = 1023 - below(below(4) == 0 ? 1024 : 64);
+    std::size_t length = below(3) == 0 ? 1 + below(1500)
+                                       : std::max<std::ptrdiff_t>(1, 1024 - static_cast<std::ptrdiff_t>(start) +
+                                                                         static_cast<std::ptrdiff_t>(below(17)) - 8);
+    std::string sign = below(3) == 0 ? (below(2) == 0 ? "-" : "+") : "";
+    std::string digits(length, '0');
+    bool zeros = below(4) == 0;
+    if (!zeros) {
+      for (char& d : digits) d = static_cast<char>('0' + below(10));
+    }
+    std::string line = std::string(start, ' ') + sign + digits + endings[below(std::size(endings))];
+    std::size_t end = start + sign.size() + length;
+    for (Kind kind : {INTEGER, REAL}) {
+      Step step = expectedForDigitRun(kind, line, start, end);
+      std::string name = "round " + std::to_string(round) + ": " + std::to_string(start) +
+                         " blanks, " + sign + std::to_string(length) + " digits" +
+                         (zeros ? " (zeros)" : "") + ", line of " +
+                         std::to_string(line.size());
+      runScripts({{name.c_str(), line + "\n", {step}}}, {Mode::pipe, Mode::file, Mode::terminal});
+    }
   }
 }
 

@@ -168,7 +168,7 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
 
 
-    @unittest.skipIf(harness.WINDOWS, "the file-size limit is set on the Linux process")
+    @harness.not_for_windows("the file-size limit is set on the Linux process")
     def test_file_size_limit(self):
         # A file-size limit (ulimit -f, prlimit --fsize) is a failing write
         # like any other: "I/O error", status 1, and each file holds a prefix
@@ -235,7 +235,6 @@ class WriteFailures(harness.Workspace):
         self.assertEqual(self.content("f01"), EXAMPLE_F01[:100])
 
 
-@unittest.skipIf(harness.WINDOWS, "a file under a /proc name is a Linux file")
 class CutBeforeTheFirstRecord(harness.Workspace):
     """Whatever fails, a file never holds old bytes after new ones: the old
     content is cut off before the first record is written. A sealed memory
@@ -245,6 +244,7 @@ class CutBeforeTheFirstRecord(harness.Workspace):
     PERMISSION_DENIED = report("IO-09 system file error - Permission denied")
     OLD = b"old content, longer than a first record\r\n" * 3
 
+    @harness.not_for_windows("a file under a /proc name is a Linux file")
     def test_a_failed_cut_or_write_leaves_no_old_byte_after_a_new_one(self):
         import fcntl
         cases = [
@@ -370,33 +370,48 @@ class SpecialPlaces(harness.Workspace):
                 self.assertEqual(received, EXAMPLE_F01 if with_reader else b"")
 
 
-# The shell wrapper starts the program itself, not through the launcher, and
-# a launcher such as Wine takes descriptors of its own where the standard
-# ones were closed.
-SHELL_WRAPPER = "the standard handles are changed by a shell wrapper that bypasses the launcher"
+# A launcher such as Wine or qemu takes descriptors of its own where the
+# standard ones were closed; Node's stand-in for a closed one is undone by
+# the program's host (web/node_host.js).
+OWN_DESCRIPTORS = "the launcher takes descriptors of its own where the standard ones were closed"
 
 
 class StandardHandles(harness.Workspace):
-    @harness.native_only(SHELL_WRAPPER)
-    def test_standard_output_closed(self):
-        # The report goes to standard error, and no console text may land
-        # in an output file that took the place of standard output.
-        result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" >&-', stdout=None)
-        self.assertEqual(result.stderr, b"*ERR* IO-09 system file error - Bad file number\n")
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(self.content("zarevn.out"), b"")
-        self.assertEqual(self.content("f01"), b"")
+    BAD_FILE_NUMBER = report("IO-09 system file error - Bad file number")
 
-    @harness.native_only(SHELL_WRAPPER)
-    def test_standard_input_closed(self):
-        result = self.run_zarev(shell='exec "$0" <&-')
-        self.assertEqual(result.stdout, BANNER + P1 + report("IO-09 system file error - Bad file number"))
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(self.content("f01"), b"")
+    @unittest.skipIf(harness.LAUNCHER and not harness.NODE, OWN_DESCRIPTORS)
+    def test_closed_standard_handles(self):
+        # No console text may land in an output file that took the place of
+        # a closed standard output; a report standard output cannot take
+        # goes to standard error, as one line ended by LF alone.
+        cannot_write = b"zarev: cannot write to standard output\n"
+        cases = [
+            # redirections, arguments, standard output, standard error, status, files written
+            (">&-", (), None, self.BAD_FILE_NUMBER[:-2] + b"\n", 1, False),
+            ("<&-", (), BANNER + P1 + self.BAD_FILE_NUMBER, b"", 1, False),
+            ("2>&-", (), DIALOGUE, None, 0, True),
+            (">&- 2>&-", (), None, None, 1, False),
+            ("<&- >&-", (), None, self.BAD_FILE_NUMBER[:-2] + b"\n", 1, False),
+            (">&-", ("--help",), None, cannot_write, 1, None),
+            (">&-", ("--version",), None, cannot_write, 1, None),
+        ]
+        for redirections, args, stdout, stderr, status, written in cases:
+            with self.subTest(redirections=redirections, args=args):
+                self.renew()
+                result = self.run_zarev(EXAMPLE_ANSWERS, args=args, stdout=subprocess.PIPE,
+                                        shell='exec "$0" "$@" ' + redirections)
+                self.assertEqual(result.stdout, stdout or b"")
+                self.assertEqual(result.stderr, stderr or b"")
+                self.assertEqual(result.returncode, status)
+                if written is None:  # the help text and the version touch no file
+                    self.assertEqual(self.files(), [])
+                else:
+                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT if written else b"")
+                    self.assertEqual(self.content("f01"), EXAMPLE_F01 if written else b"")
 
-    @harness.native_only(SHELL_WRAPPER)
+    @unittest.skipIf(harness.LAUNCHER and not harness.NODE, OWN_DESCRIPTORS)
     def test_standard_output_on_a_full_device(self):
-        result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" >/dev/full')
+        result = self.run_zarev(EXAMPLE_ANSWERS, shell='exec "$0" "$@" >/dev/full')
         # The report that standard output refuses goes to standard error.
         self.assertEqual(result.stderr, report("IO-09 system file error - No space left on device"))
         self.assertEqual(result.returncode, 1)

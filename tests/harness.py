@@ -3,6 +3,7 @@ answers on a pipe or typed at a pseudo-terminal, and reads back every byte
 it wrote to the console and to its files."""
 
 import fcntl
+import functools
 import os
 import pty
 import random
@@ -41,6 +42,18 @@ def not_under_node(reason):
     """Skips a test of what Node cannot give the WebAssembly program, such
     as a keyboard interrupt while it waits in a read."""
     return unittest.skipIf(NODE, reason)
+
+def not_for_windows(reason):
+    """Skips a test that cannot apply to a Windows program. Decided when the
+    test runs: which program it is is known only then."""
+    def decorate(test):
+        @functools.wraps(test)
+        def run(self, *args, **kwargs):
+            if WINDOWS:
+                self.skipTest(reason)
+            return test(self, *args, **kwargs)
+        return run
+    return decorate
 
 CRLF = b"\r\n"
 BANNER = (b"\r\n*** Program Zarev (pirKel NON-SPIN version)\r\n"
@@ -180,8 +193,8 @@ class Workspace(unittest.TestCase):
             environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
         environment.update(env or {})
         command = list(prefix) + LAUNCHER + [ZAREV] + list(args)
-        if shell is not None:  # a shell wrapper that changes the standard handles
-            command = ["/bin/sh", "-c", shell, ZAREV]
+        if shell is not None:  # a shell wrapper that changes the standard handles:
+            command = ["/bin/sh", "-c", shell] + command  # exec "$0" "$@" ...
         return subprocess.run(command, input=answers if stdin is None else None, stdin=stdin,
                               stdout=stdout, stderr=stderr,
                               cwd=cwd or self.dir, env=environment, timeout=timeout,

@@ -59,13 +59,10 @@ class StandardHandlesAreConnections(harness.Workspace):
     def names_for(self, handle):
         """Every way this test knows to name the file "held" that is open as
         standard handle number handle."""
-        names = ["held", "./held"]
-        if not harness.WINDOWS:
-            os.symlink("held", self.path("alias"))
-            os.link(self.path("held"), self.path("hard"))
-            names += [self.path("held"), "alias", "hard",
-                      "/dev/" + ("stdin", "stdout", "stderr")[handle], "/proc/self/fd/%d" % handle]
-        return names
+        os.symlink("held", self.path("alias"))
+        os.link(self.path("held"), self.path("hard"))
+        return ["held", "./held", self.path("held"), "alias", "hard",
+                "/dev/" + ("stdin", "stdout", "stderr")[handle], "/proc/self/fd/%d" % handle]
 
     def run_with_held_file(self, handle, env, args, before):
         """Runs with the file "held" (holding before) as standard handle
@@ -82,6 +79,10 @@ class StandardHandlesAreConnections(harness.Workspace):
         for name in connected_before:  # created, and left empty
             self.assertEqual(self.content(name), b"")
 
+    WINE = ("Wine tells no identity of a standard handle that is a Unix file "
+            "(GetFileInformationByHandle fails on it)")
+
+    @harness.not_for_windows(WINE)
     def test_every_name_of_every_standard_handle_for_every_connection(self):
         for handle, handle_name in enumerate(self.HANDLES):
             for index, (connection, naming) in enumerate(self.CONNECTIONS):
@@ -101,6 +102,7 @@ class StandardHandlesAreConnections(harness.Workspace):
                         for made in connected:
                             os.unlink(self.path(made))
 
+    @harness.not_for_windows(WINE)
     def test_the_cases_of_the_issue(self):
         rows = [
             # command line, the file, its content, handle, environment, arguments, connected before
@@ -112,8 +114,6 @@ class StandardHandlesAreConnections(harness.Workspace):
             ("F01=/dev/stdout zarev > log", "log", b"", 1, {"F01": "/dev/stdout"}, (), ["zarevn.out"]),
         ]
         for command, name, content, handle, env, args, connected in rows:
-            if harness.WINDOWS and "/dev/" in command:
-                continue  # no /dev names for a Windows program
             with self.subTest(command):
                 self.renew()
                 self.put(name, content)
@@ -126,15 +126,18 @@ class StandardHandlesAreConnections(harness.Workspace):
                     self.assertEqual(self.content(name), content)
                 self.assertEqual(self.files(), sorted({name, *connected}))
 
-    @unittest.skipIf(harness.WINDOWS, "no /dev names for a Windows program")
-    def test_devices_stay_exempt(self):
+    @harness.not_for_windows("no /dev names for a Windows program")
+    def test_a_device_stays_exempt(self):
         # Both files and the console to /dev/null: the run does its whole job.
         with open(os.devnull, "wb") as null:
             result = self.run_zarev(EXAMPLE_ANSWERS, env={"F01": "/dev/stdout"}, stdout=null)
         self.assertEqual((result.stderr, result.returncode), (b"", 0))
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.files(), ["zarevn.out"])
-        # At a terminal, f01 appears on the screen after the last answer.
+
+    @harness.not_under_node("Node writes a file at a position, which a terminal refuses")
+    def test_a_terminal_stays_exempt(self):
+        # f01 appears on the screen after the last answer.
         term = harness.Terminal(self.dir, environment={"PATH": "/usr/bin:/bin", "F01": "/dev/stdout"})
         term.read_until(BANNER + P1)
         term.type(EXAMPLE_ANSWERS)

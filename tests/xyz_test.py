@@ -3,6 +3,7 @@ bytes, that it leaves the console and the other files as they are, that it
 goes through the record files like them, and that a real client, Open
 Babel, reads it back as the molecule that was typed."""
 
+import decimal
 import json
 import math
 import os
@@ -37,21 +38,22 @@ class Content(harness.Workspace):
                 result = self.run_zarev(EXAMPLE_ANSWERS, args=args)
                 self.assert_worked_example(result, {"mol.xyz": EXAMPLE_XYZ})
 
-    def test_same_element_twice_and_values_that_do_not_fit(self):
+    def test_same_element_twice_and_wide_coordinates(self):
         # One element: the formula counts six atoms. A coordinate of ten
-        # million angstrom no longer fits its field and is asterisks, as in
-        # f01; the angle always fits.
+        # million angstrom no longer fits the 18 places of the others and is
+        # written with all its digits; the title keeps its fields, asterisks
+        # and all; the angle always fits.
         result = self.run_zarev(b"6\n6\n2e7\n1e-3\n90\n", args=["--xyz", "mol.xyz"])
         self.assertEqual(result.returncode, 0)
         self.assertEqual(self.content("mol.xyz"), lines(
             "6",
             "C6  A-A = ******************  A-B =       0.0010000000  B-A-B =   90.0000000000",
-            " C       0.0000000000       0.0000000000 ******************",
-            " C       0.0000000000       0.0000000000 ******************",
-            " C       0.0000000000       0.0007071068 ******************",
-            " C       0.0000000000      -0.0007071068 ******************",
-            " C       0.0000000000       0.0007071068 ******************",
-            " C       0.0000000000      -0.0007071068 ******************"))
+            " C       0.0000000000       0.0000000000 10000000.0000000000",
+            " C       0.0000000000       0.0000000000 -10000000.0000000000",
+            " C       0.0000000000       0.0007071068 10000000.0007071067",
+            " C       0.0000000000      -0.0007071068 10000000.0007071067",
+            " C       0.0000000000       0.0007071068 -10000000.0007071067",
+            " C       0.0000000000      -0.0007071068 -10000000.0007071067"))
 
     def test_two_letter_symbols_and_negative_values(self):
         result = self.run_zarev(b"94\n17\n-2.5\n1.25\n179.5\n", args=["--xyz", "m"])
@@ -65,6 +67,98 @@ class Content(harness.Workspace):
             "Cl       0.0000000000      -1.2499881011      -1.2445459179",
             "Cl       0.0000000000       1.2499881011       1.2445459179",
             "Cl       0.0000000000      -1.2499881011       1.2445459179"))
+
+
+def fixed_text(value):
+    """value with ten decimals, as the library's fixed field writes it: the
+    exact binary value rounded half up at its tenth decimal or its 20th
+    significant digit, whichever comes first, the places after the 20th
+    significant digit zeros."""
+    exact = decimal.Decimal(value)
+    if exact == 0:
+        return "0.0000000000"
+    with decimal.localcontext() as context:
+        context.prec = 400
+        last = max(exact.adjusted() - 19, -10)  # the place of the last digit kept
+        kept = exact.quantize(decimal.Decimal(1).scaleb(last), rounding=decimal.ROUND_HALF_UP)
+        return "%s" % format(kept.quantize(decimal.Decimal(1).scaleb(-10)), "f")
+
+
+def coordinate_field(value):
+    """A coordinate of an atom line: in 18 places when it fits, otherwise as
+    wide as its digits."""
+    return fixed_text(value).rjust(18)
+
+
+class WideCoordinates(harness.Workspace):
+    """XYZ is free-form: every finite coordinate is written with its digits,
+    however wide, so that every reader can read the file; those that fit
+    keep the 18 places of the others, byte for byte."""
+
+    FIXED_ROWS = [
+        # A-A, A-B, angle: around the widths where the field no longer fits
+        ("1999999.9999999", "1.5", "100"),
+        ("2000000", "1.086", "117.6"),
+        ("9999999.99999999", "1e-3", "90"),
+        ("-2e7", "3.5", "45"),
+        ("1e308", "1e300", "60"),
+        ("1.7976931348623157e308", "1.086", "117.6"),
+    ]
+
+    def molecules(self, rng):
+        rows = list(self.FIXED_ROWS)
+        for _ in range(18):
+            aa = rng.choice((1, -1)) * rng.uniform(1, 10) * 10.0 ** rng.randrange(-3, 307)
+            ab = rng.uniform(1, 10) * 10.0 ** rng.randrange(-3, 307)
+            rows.append((repr(aa), repr(ab), repr(rng.uniform(0.001, 179.999))))
+        return rows
+
+    def test_every_finite_coordinate_with_its_digits(self):
+        rng, seed = harness.seeded_random()
+        paths = []
+        for index, (aa, ab, angle) in enumerate(self.molecules(rng)):
+            name = "m%02d.xyz" % index
+            with self.subTest(seed=seed, aa=aa, ab=ab, angle=angle):
+                result = self.run_zarev(("6\n1\n%s\n%s\n%s\n" % (aa, ab, angle)).encode(),
+                                        args=["--xyz", name])
+                self.assertEqual(result.returncode, 0)
+                atoms = self.content(name).split(b"\r\n")[2:8]
+                # The A atoms lie on z at plus and minus half of A-A, exactly.
+                half = float(aa) / 2
+                for atom, z in zip(atoms[:2], (half, -half)):
+                    expected = " C" + "".join(" " + coordinate_field(v) for v in (0.0, 0.0, z))
+                    self.assertEqual(atom.decode(), expected)
+                for atom in atoms:
+                    symbol, *coordinates = atom.decode().split()
+                    self.assertEqual(len(coordinates), 3, atom)
+                    for text in coordinates:
+                        self.assertRegex(text, r"^-?[0-9]+\.[0-9]{10}$")
+                        if len(text) > 18:  # as wide as its digits: one blank in front
+                            self.assertNotIn(b"  " + text.encode(), atom)
+                paths.append((self.path(name), float(aa)))
+        if OPENBABEL:
+            # Distances are squared on the way: Open Babel can measure up to
+            # about 1e154 angstrom, and read every file.
+            read = subprocess.run([SYSTEM_PYTHON, READER] + [path for path, _ in paths],
+                                  capture_output=True, check=True)
+            for (path, aa), molecule in zip(paths, json.loads(read.stdout)):
+                with self.subTest(seed=seed, path=os.path.basename(path), aa=aa):
+                    self.assertIsNotNone(molecule)
+                    self.assertEqual(molecule["count"], 6)
+                    if abs(aa) < 1e150:
+                        # Ten decimals: a coordinate is within 5e-11 of its value.
+                        self.assertAlmostEqual(molecule["aa"], abs(aa),
+                                               delta=max(abs(aa) * 1e-12, 1e-10))
+
+    def test_a_coordinate_that_is_not_finite_stays_as_the_field_writes_it(self):
+        # A-B and A-A near the largest double: the z of the B atoms passes
+        # it. No digits to write: "inf" in the 18 places, as before.
+        result = self.run_zarev(b"6\n1\n1.79e308\n1.79e308\n1e-5\n", args=["--xyz", "m.xyz"])
+        self.assertEqual(result.returncode, 0)
+        atoms = self.content("m.xyz").split(b"\r\n")[2:8]
+        for atom, z in zip(atoms[2:], ("inf", "inf", "-inf", "-inf")):
+            self.assertTrue(atom.endswith(b" " + z.rjust(18).encode()), atom)
+            self.assertEqual(len(atom.split()), 4)
 
 
 class LikeTheOtherFiles(harness.Workspace):

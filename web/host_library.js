@@ -18,6 +18,15 @@ mergeInto(LibraryManager.library, {
     var environment = Module['zarevHost']['environment'] || {};
     for (var name in environment) ENV[name] = environment[name];
   },
+  // A standard descriptor that the host finds closed (Module.zarevHost.closed)
+  // is closed to the C library's own streams too (the help text).
+  $zarevCloseStandardStreams__deps: ['$FS'],
+  $zarevCloseStandardStreams__postset: 'addOnPreMain(zarevCloseStandardStreams);',
+  $zarevCloseStandardStreams: function() {
+    (Module['zarevHost']['closed'] || []).forEach(function(closed, descriptor) {
+      if (closed) FS.closeStream(descriptor);
+    });
+  },
   $zarevHostCall__deps: ['$ERRNO_CODES'],
   $zarevHostCall: function(call) {
     try {
@@ -29,7 +38,8 @@ mergeInto(LibraryManager.library, {
       throw e;
     }
   },
-  zarev_standard_kind__deps: ['$zarevHostCall', '$zarevSetEnvironment'],
+  zarev_standard_kind__deps: ['$zarevHostCall', '$zarevSetEnvironment',
+                              '$zarevCloseStandardStreams'],
   zarev_standard_kind: function(descriptor) {
     return zarevHostCall(function(host) { return host['kind'](descriptor); });
   },

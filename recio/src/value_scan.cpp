@@ -10,10 +10,6 @@ namespace {
 
 bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 
-[[noreturn]] void raiseConversion(ConversionError error, ErrorId rangeError) {
-  raise(error == ConversionError::badForm ? ErrorId::IO_07 : rangeError);
-}
-
 }  // namespace
 
 // A repeat count is looked for only when the item does not read as a
@@ -23,7 +19,7 @@ bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 // for the count first.
 
 void ValueScan::readInteger(std::int32_t& variable) {
-  if (!locateNumber()) return;
+  if (locateNumber() == Found::nullValue) return;
   std::size_t itemStart = scanPosition_;
   const char* first;
   const char* last;
@@ -31,25 +27,26 @@ void ValueScan::readInteger(std::int32_t& variable) {
   std::int32_t value;
   auto error = convertInteger(first, last, value);
   if (error != ConversionError::none) {
+    std::size_t tokenEnd = scanPosition_;
     scanPosition_ = itemStart;
-    if (!skipRepeatCount()) raiseConversion(error, ErrorId::IO_37);
-    if (!locateNumberAfterRepeatCount()) return;
+    if (!skipRepeatCount()) refuseConversion(error, ErrorId::IO_37, tokenEnd);
+    if (locateNumberAfterRepeatCount() == Found::nullValue) return;
     numberToken(first, last);
     error = convertInteger(first, last, value);
-    if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_37);
+    if (error != ConversionError::none) refuseConversion(error, ErrorId::IO_37, scanPosition_);
   }
   refuseCutItem(scanPosition_);
   variable = value;
 }
 
 void ValueScan::readReal(double& variable) {
-  if (!locateNumber()) return;
+  if (locateNumber() == Found::nullValue) return;
   if (!takeReal(variable)) readRealAfterRepeatCount(variable);
 }
 
 void ValueScan::readRealAfterRepeatCount(double& variable) {
   if (!skipRepeatCount()) raise(ErrorId::IO_07);
-  if (!locateNumberAfterRepeatCount()) return;
+  if (locateNumberAfterRepeatCount() == Found::nullValue) return;
   if (!takeReal(variable)) raise(ErrorId::IO_07);
 }
 
@@ -68,13 +65,13 @@ inline bool ValueScan::takeReal(double& variable) {
   scanPosition_ = static_cast<std::size_t>(end - text);
   double value;
   auto error = decimalToDouble(number, value);
-  if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_38);
+  if (error != ConversionError::none) refuseConversion(error, ErrorId::IO_38, scanPosition_);
   refuseCutItem(scanPosition_);
   variable = value;
   return true;
 }
 
-inline bool ValueScan::locateNumber() {
+inline ValueScan::Found ValueScan::locateNumber() {
   record_.next();
   const char* text = record_.text();
   std::size_t length = record_.length();
@@ -87,28 +84,28 @@ inline bool ValueScan::locateNumber() {
     p = scanPosition_;
   }
   char c = text[p];
-  if (isDigit(c) || c == '-' || c == '+') return true;
+  if (isDigit(c) || c == '-' || c == '+') return Found::number;
   return classifyItem();
 }
 
 // After "r*": the end of the line is a null value, and so is what would be
 // one without the count, or a blank.
-bool ValueScan::locateNumberAfterRepeatCount() {
+ValueScan::Found ValueScan::locateNumberAfterRepeatCount() {
   refuseCutItem(scanPosition_);
-  if (scanPosition_ == record_.length()) return false;
+  if (scanPosition_ == record_.length()) return Found::nullValue;
   return classifyItem();
 }
 
 // An item that starts with neither a digit nor a sign: a number that starts
 // with ".", a null value, or an item that is refused.
-bool ValueScan::classifyItem() {
+ValueScan::Found ValueScan::classifyItem() {
   const char* text = record_.text();
   char c = text[scanPosition_];
   char following = text[scanPosition_ + 1];  // at the end, the byte that ends the record
   if (c == '.' && (following == 'T' || following == 't' || following == 'F' || following == 'f')) {
     raise(ErrorId::IO_11);  // a logical constant
   }
-  if (isDigit(c) || c == '+' || c == '-' || c == '.') return true;
+  if (isDigit(c) || c == '+' || c == '-' || c == '.') return Found::number;
   switch (c) {
     case 'T':
     case 't':
@@ -122,7 +119,7 @@ bool ValueScan::classifyItem() {
     case ',':
     case ' ':  // only right after "r*"
     case '/':
-      return false;
+      return Found::nullValue;
     default:
       raise(ErrorId::IO_07);
   }
@@ -186,7 +183,7 @@ void ValueScan::convertComplexPart() {
   numberToken(first, last);
   double value;
   auto error = convertReal(first, last, value);
-  if (error != ConversionError::none) raiseConversion(error, ErrorId::IO_38);
+  if (error != ConversionError::none) refuseConversion(error, ErrorId::IO_38, scanPosition_);
 }
 
 void ValueScan::numberToken(const char*& first, const char*& last) noexcept {
@@ -200,6 +197,14 @@ void ValueScan::numberToken(const char*& first, const char*& last) noexcept {
 
 void ValueScan::refuseCutItem(std::size_t itemEnd) {
   if (record_.itemGoesOnPastCut(itemEnd)) raise(ErrorId::IO_07);
+}
+
+// The cut is looked at only once the token is done with: at a terminal it
+// reads the rest of the line over the record.
+void ValueScan::refuseConversion(ConversionError error, ErrorId rangeError,
+                                 std::size_t tokenEnd) {
+  refuseCutItem(tokenEnd);
+  raise(error == ConversionError::badForm ? ErrorId::IO_07 : rangeError);
 }
 
 }  // namespace recio::detail

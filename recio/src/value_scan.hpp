@@ -15,13 +15,16 @@
 // - Logical, character and complex constants are recognised only to be
 //   refused ("IO-11"); any other byte that starts an item is "IO-07".
 // - No value is taken from a cut line (RecordSource::itemGoesOnPastCut,
-//   cutHidesItem).
+//   cutHidesItem): a token cut apart is "IO-07", whatever its conversion
+//   says (a run of digits cut at the limit would overflow first).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "decimal_input.hpp"
 #include "record_source.hpp"
+#include "recio/errors.hpp"
 
 namespace recio::detail {
 
@@ -36,16 +39,22 @@ class ValueScan {
   void readReal(double& variable);
 
  private:
-  // Moves the scan position to the start of the value's number and returns
-  // true, or returns false for a null value; raises for anything else. A
+  // What stands where a value is looked for: a number, at the scan
+  // position, or a null value, which leaves the variable as it is.
+  enum class Found { number, nullValue };
+
+  // Moves the scan position to the start of the value's item and tells
+  // whether it is a number or a null value; raises for anything else. A
   // repeat count is not looked for: see skipRepeatCount.
-  [[gnu::always_inline]] inline bool locateNumber();
-  bool classifyItem();
+  [[gnu::always_inline]] inline Found locateNumber();
+  // The item at the scan position, which starts with neither a digit nor a
+  // sign.
+  Found classifyItem();
   // Where the item at the scan position does not read as a number: passes
   // a repeat count and returns true, returns false when there is none, or
   // raises for a count below 1.
   bool skipRepeatCount();
-  bool locateNumberAfterRepeatCount();
+  Found locateNumberAfterRepeatCount();
   // Stores the real at the scan position and returns true, or returns false
   // when its token breaks the real form; raises for a real out of range.
   [[gnu::always_inline]] inline bool takeReal(double& variable);
@@ -57,6 +66,11 @@ class ValueScan {
   void numberToken(const char*& first, const char*& last) noexcept;
   // Raises "IO-07" when the item that ends at itemEnd was cut.
   void refuseCutItem(std::size_t itemEnd);
+  // Raises for a token that did not convert: "IO-07" when it was cut
+  // (tokenEnd at the limit, the line going on), otherwise the conversion's
+  // own error.
+  [[noreturn]] void refuseConversion(ConversionError error, ErrorId rangeError,
+                                     std::size_t tokenEnd);
 
   RecordSource record_;
   std::size_t scanPosition_ = 0;
