@@ -76,8 +76,9 @@ REPORT_LINE = re.compile(REPORT)
 class Setting:
     """One setting of a whole run: the extra files asked for, whether every
     file is present beforehand with longer old content, and where the
-    console goes (a file, with the answers from a file; or a pipe, with the
-    answers from a pipe)."""
+    console goes (a file, with the answers from a file; a pipe, with the
+    answers from a pipe; or nowhere, standard output closed, with the
+    answers from a file)."""
 
     def __init__(self, options, old, console):
         self.options = options
@@ -91,8 +92,9 @@ class Setting:
                 self.expected["mol.svg"] = f.read()
 
     def __str__(self):
-        return "%s, %s, console to a %s" % (" ".join(self.options) or "no options",
-                                             "old files" if self.old else "no files", self.console)
+        console = "console closed" if self.console == "closed" else "console to a " + self.console
+        return "%s, %s, %s" % (" ".join(self.options) or "no options",
+                               "old files" if self.old else "no files", console)
 
 
 SETTINGS = [Setting(options, old, console)
@@ -102,6 +104,9 @@ SETTINGS = [Setting(options, old, console)
             for console in ("file", "pipe")]
 # A device among the files: opened without waiting, then made to wait.
 SETTINGS += [Setting(("--xyz", "/dev/null"), True, console) for console in ("file", "pipe")]
+# Standard output closed: even the clean run ends with its report on
+# standard error, and the failures of that report are failed in turn.
+SETTINGS += [Setting(("--xyz", "mol.xyz"), True, "closed")]
 
 Outcome = collections.namedtuple("Outcome", "status stdout stderr files trace")
 
@@ -130,6 +135,8 @@ def run(setting, strace_options, keep_trace=False):
                 f.write(EXAMPLE_ANSWERS)
             with open(os.path.join(top, "answers"), "rb") as answers, \
                     open(os.path.join(top, "console"), "w+b") as console:
+                if setting.console == "closed":
+                    command = ["/bin/sh", "-c", 'exec "$@" >&-', "sh"] + command
                 done = subprocess.run(command, stdin=answers, stdout=console, stderr=subprocess.PIPE,
                                       cwd=work, env=environment, timeout=60)
                 console.seek(0)
@@ -164,10 +171,12 @@ def program_calls(trace):
     return calls, calls.index("rt_sigaction")
 
 
-def broken_promise(setting, outcome, start_up=False):
+def broken_promise(setting, outcome, start_up=False, report_refused=False):
     """What of the promise the outcome breaks, or None. A failure in the
     start of the program by the C library may end the run before the
-    program has begun; then nothing may be touched."""
+    program has begun; then nothing may be touched. A report is lost only
+    when both standard output and standard error refused it
+    (report_refused)."""
     expected = setting.expected
     if start_up and outcome.status != 0:
         before = {name: OLD for name in expected} if setting.old else {}
@@ -190,7 +199,8 @@ def broken_promise(setting, outcome, start_up=False):
         return "the console is no part of the dialogue before its reports: %r" % outcome.stdout[-160:]
     if not ERRORS_CHANNEL.fullmatch(outcome.stderr):
         return "standard error holds more than reports: %r" % outcome.stderr[-160:]
-    if not REPORT_LINE.search(console.group("reports")) and not REPORT_LINE.search(outcome.stderr):
+    if (not REPORT_LINE.search(console.group("reports")) and not REPORT_LINE.search(outcome.stderr)
+            and not report_refused):
         return "status 1 without a report: %r / %r" % (outcome.stdout[-80:], outcome.stderr)
     for name in sorted(set(outcome.files) - set(expected)):
         return "a file %s that the run should not write" % name
@@ -214,9 +224,14 @@ class Case(collections.namedtuple("Case", "setting call when error start_up")):
     def __str__(self):
         return "%s: the %s call #%d fails with %s" % (self.setting, self.call, self.when, self.error)
 
+    def report_refused(self):
+        """Whether the failed call may be the write of the report to
+        standard error while standard output is closed."""
+        return self.setting.console == "closed" and self.call == "write"
+
     def command(self):
         """A shell command that repeats the case by hand."""
-        console = ("> console" if self.setting.console == "file" else "| cat")
+        console = {"file": "> console", "pipe": "| cat", "closed": ">&-"}[self.setting.console]
         return "printf '6\\n1\\n1.339\\n1.086\\n117.6\\n' | strace -f -qq -o /dev/null %s %s %s %s" % (
             " ".join(self.strace_options()), harness.ZAREV, " ".join(self.setting.options), console)
 
@@ -227,7 +242,7 @@ def matrix():
     cases = []
     for setting in SETTINGS:
         clean = run(setting, [], keep_trace=True)
-        if clean.status != 0 or broken_promise(setting, clean) is not None:
+        if (clean.status != 0 and setting.console != "closed") or broken_promise(setting, clean):
             raise AssertionError("the clean run under strace (%s) failed: %s" % (
                 setting, broken_promise(setting, clean) or clean.status))
         calls, program_start = program_calls(clean.trace)
@@ -287,7 +302,8 @@ class FailingSystemCalls(unittest.TestCase):
         with concurrent.futures.ThreadPoolExecutor(max(2, 2 * (os.cpu_count() or 1))) as pool:
             outcomes = list(pool.map(lambda case: run(case.setting, case.strace_options()), chosen))
         broken = [(case, problem) for case, outcome in zip(chosen, outcomes)
-                  for problem in [broken_promise(case.setting, outcome, case.start_up)] if problem is not None]
+                  for problem in [broken_promise(case.setting, outcome, case.start_up, case.report_refused())]
+                  if problem is not None]
         ended = collections.Counter(outcome.status for outcome in outcomes)
         print("status 0: %d runs, status 1: %d runs, broken promises: %d"
               % (ended[0], ended[1], len(broken)), file=sys.stderr)
