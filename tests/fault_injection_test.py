@@ -12,7 +12,6 @@ ZAREV_FAULT_SEED=N repeats it), make test-faults the whole of it
 
 import collections
 import concurrent.futures
-import itertools
 import os
 import random
 import re
@@ -34,7 +33,9 @@ OLD = b"old content, longer than the new\r\n" * 600
 # The errors each call can meet, from the calls' manual pages; a call not
 # named here meets the general ones.
 ERRORS = {
-    "write": ("EIO", "ENOSPC", "EDQUOT", "EFBIG", "EINTR", "EAGAIN", "EPIPE", "EPERM"),
+    # RETURNS_0: the system takes none of the bytes and says so with a count
+    # of 0 rather than an error.
+    "write": ("EIO", "ENOSPC", "EDQUOT", "EFBIG", "EINTR", "EAGAIN", "EPIPE", "EPERM", "RETURNS_0"),
     "read": ("EIO", "EINTR", "EAGAIN"),
     "ppoll": ("EINTR", "ENOMEM"),
     "openat": ("EACCES", "EPERM", "EROFS", "EMFILE", "ENFILE", "ENOSPC", "EDQUOT", "EINTR", "ENOENT",
@@ -52,6 +53,8 @@ ERRORS = {
     "mmap": ("ENOMEM",),
 }
 GENERAL_ERRORS = ("EIO", "ENOMEM", "EINVAL", "EPERM")
+# Besides, each call is made to meet Ctrl-C: SIGINT delivered as it is made.
+INTERRUPT = "SIGINT"
 # Not injected: the program's start by strace and its end, and brk, which
 # never fails with an error code (out of memory, it answers the old break):
 # an error injected into it is no failure the program can meet.
@@ -65,7 +68,8 @@ DETAILS = [b"end of file", b"disk full", b"out of memory"] + [
                                "Too many open files", "Bad file number", "Not enough memory",
                                "File exists", "Invalid argument", "Broken pipe", "I/O error")]
 REPORT = (rb"\*ERR\* (?:IO-09 system file error - (?:" + b"|".join(map(re.escape, DETAILS))
-          + rb")|IO-30 i/o operation not consistent with file attributes|MO-02 out of memory)")
+          + rb")|IO-30 i/o operation not consistent with file attributes|MO-02 out of memory"
+          rb"|KO-05 program interrupted from keyboard)")
 # On standard output with CR LF; on standard error as on standard output, or
 # with LF alone when standard output was found closed.
 CONSOLE = re.compile(rb"(?P<text>.*?)(?P<reports>(?:" + REPORT + rb"\r\n)*)", re.S)
@@ -158,17 +162,19 @@ def program_calls(trace):
     how many of them the C library makes to start the program, before the
     program's first call (which sets up its signals). A build with coverage
     counts writes them to its .gcda files when the run ends: from the first
-    call that names one on, the calls are not the run's."""
+    call that names one on, the calls are not the run's. Each call comes
+    with its line of the trace."""
     calls = []
     for line in trace:
         if ".gcda" in line:
             break
         match = re.match(r"(?:\d+ +)?(\w+)\(", line)
         if match:
-            calls.append(match.group(1))
-    if "exit_group" in calls:
-        calls = calls[:calls.index("exit_group")]
-    return calls, calls.index("rt_sigaction")
+            calls.append((match.group(1), line))
+    names = [name for name, _ in calls]
+    if "exit_group" in names:
+        calls = calls[:names.index("exit_group")]
+    return calls, names.index("rt_sigaction")
 
 
 def broken_promise(setting, outcome, start_up=False, report_refused=False):
@@ -218,7 +224,13 @@ def broken_promise(setting, outcome, start_up=False, report_refused=False):
 
 class Case(collections.namedtuple("Case", "setting call when error start_up")):
     def strace_options(self):
-        injection = "inject=%s:error=%s:when=%d" % (self.call, self.error, self.when)
+        if self.error == INTERRUPT:
+            what = "signal=" + INTERRUPT
+        elif self.error == "RETURNS_0":
+            what = "retval=0"
+        else:
+            what = "error=" + self.error
+        injection = "inject=%s:%s:when=%d" % (self.call, what, self.when)
         return ["--seccomp-bpf", "-e", "trace=" + self.call, "-e", injection]
 
     def __str__(self):
@@ -246,13 +258,23 @@ def matrix():
             raise AssertionError("the clean run under strace (%s) failed: %s" % (
                 setting, broken_promise(setting, clean) or clean.status))
         calls, program_start = program_calls(clean.trace)
-        counts = collections.Counter(calls)
-        start_up_counts = collections.Counter(calls[:program_start])
-        for call, count in sorted(counts.items()):
+        occurrences = collections.Counter()
+        for index, (call, line) in enumerate(calls):
             if call in NOT_INJECTED:
                 continue
-            for when, error in itertools.product(range(1, count + 1), ERRORS.get(call, GENERAL_ERRORS)):
-                cases.append(Case(setting, call, when, error, when <= start_up_counts[call]))
+            occurrences[call] += 1
+            errors = ERRORS.get(call, GENERAL_ERRORS)
+            if re.match(r"(?:\d+ +)?close\([012]\)", line):
+                # Linux releases a descriptor whatever close answers; an
+                # injected failure skips the close, and would leave a
+                # standard descriptor on one of the program's files (taken
+                # while that descriptor was closed), as no real failure does.
+                errors = ()
+            for error in errors + (INTERRUPT,):
+                # Ctrl-C before the program has its handler ends it as any
+                # program.
+                start = program_start + 1 if error == INTERRUPT else program_start
+                cases.append(Case(setting, call, occurrences[call], error, index < start))
     return cases
 
 
