@@ -12,6 +12,7 @@ ZAREV_FAULT_SEED=N repeats it), make test-faults the whole of it
 
 import collections
 import concurrent.futures
+import fcntl
 import os
 import random
 import re
@@ -335,6 +336,52 @@ class FailingSystemCalls(unittest.TestCase):
             seed_note = "" if chosen is cases else " (seed %d)" % seed
             self.fail("%d of %d runs broke the promise%s:\n%s" % (len(broken), len(chosen), seed_note,
                                                                    shown))
+
+
+class LocksOfAnOldKernel(harness.Workspace):
+    """A kernel without locks of the open file (before Linux 3.15) answers
+    EINVAL: the file is then locked with flock, which another holder's
+    flock refuses; a file system without any lock goes without."""
+
+    CASES = [
+        # the lock's answer, flock's answer (None: as it comes), another
+        # run holds the file by flock, console and status expected
+        ("EINVAL", None, False, DIALOGUE, 0),
+        ("EINVAL", None, True, harness.report("IO-09 system file error - Permission denied"), 1),
+        ("EINVAL", "ENOLCK", True, DIALOGUE, 0),
+        ("ENOLCK", None, True, DIALOGUE, 0),
+    ]
+
+    def test_cases(self):
+        reason = strace_unusable()
+        if reason:
+            self.skipTest(reason)
+        for lock_error, flock_error, held, console, status in self.CASES:
+            with self.subTest(lock=lock_error, flock=flock_error, held=held):
+                self.renew()
+                self.put("zarevn.out", OLD)
+                trace = os.path.join(self.dir, "trace")
+                self.run_zarev(EXAMPLE_ANSWERS, prefix=(STRACE, "-f", "-qq", "-o", trace))
+                with open(trace) as f:
+                    fcntls = [line for line in f if re.match(r"(?:\d+ +)?fcntl\(", line)]
+                os.remove(trace)
+                self.put("zarevn.out", OLD)
+                os.remove(self.path("f01"))
+                when = 1 + [i for i, line in enumerate(fcntls) if "F_OFD_SETLK" in line][0]
+                # Every lock from the first on answers as the old kernel would.
+                injections = ["-e", "inject=fcntl:error=%s:when=%d+" % (lock_error, when)]
+                if flock_error:
+                    injections += ["-e", "inject=flock:error=%s:when=1+" % flock_error]
+                holder = os.open(self.path("zarevn.out"), os.O_RDONLY)
+                try:
+                    if held:
+                        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                    result = self.run_zarev(EXAMPLE_ANSWERS, prefix=(
+                        STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=fcntl,flock", *injections, "--"))
+                finally:
+                    os.close(holder)
+                self.assertEqual((result.stdout, result.stderr, result.returncode), (console, b"", status))
+                self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT if status == 0 else OLD)
 
 
 if __name__ == "__main__":
