@@ -363,13 +363,15 @@ class LocksOfAnOldKernel(harness.Workspace):
                 trace = os.path.join(self.dir, "trace")
                 self.run_zarev(EXAMPLE_ANSWERS, prefix=(STRACE, "-f", "-qq", "-o", trace))
                 with open(trace) as f:
-                    fcntls = [line for line in f if re.match(r"(?:\d+ +)?fcntl\(", line)]
+                    calls, _ = program_calls(f)
+                fcntls = [line for call, line in calls if call == "fcntl"]
                 os.remove(trace)
                 self.put("zarevn.out", OLD)
                 os.remove(self.path("f01"))
                 when = 1 + [i for i, line in enumerate(fcntls) if "F_OFD_SETLK" in line][0]
-                # Every lock from the first on answers as the old kernel would.
-                injections = ["-e", "inject=fcntl:error=%s:when=%d+" % (lock_error, when)]
+                # Every lock of the run from the first on answers as the old
+                # kernel would.
+                injections = ["-e", "inject=fcntl:error=%s:when=%d..%d" % (lock_error, when, len(fcntls))]
                 if flock_error:
                     injections += ["-e", "inject=flock:error=%s:when=1+" % flock_error]
                 holder = os.open(self.path("zarevn.out"), os.O_RDONLY)

@@ -82,6 +82,12 @@ TEST(RecordFiles, NamesAreTrimmedAndBoundedInLength) {
   EXPECT_EQ(raised([&] { recio::connectFile(number, padded.c_str(), "unknown", "sequential", "formatted"); }),
             "");
   EXPECT_TRUE(exists(directory() + "/trimmed"));
+  // A name with a wildcard character names no existing file to look at:
+  // it is opened as written.
+  std::string wildcard = directory() + "/a*b?";
+  EXPECT_EQ(raised([&] { recio::connectFile(nextNumber(), wildcard.c_str(), "unknown", "sequential", "formatted"); }),
+            "");
+  EXPECT_TRUE(exists(wildcard));
   // A name of 4096 characters or more is refused whatever the file system.
   std::string tooLong = directory() + "/" + std::string(4096, 'n');
   EXPECT_EQ(raised([&] {
