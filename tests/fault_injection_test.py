@@ -232,7 +232,10 @@ class Case(collections.namedtuple("Case", "setting call when error start_up")):
         else:
             what = "error=" + self.error
         injection = "inject=%s:%s:when=%d" % (self.call, what, self.when)
-        return ["--seccomp-bpf", "-e", "trace=" + self.call, "-e", injection]
+        # Only the call is stopped at (--seccomp-bpf), which is faster; but
+        # strace delivers no injected signal that way.
+        faster = ["--seccomp-bpf"] if self.error != INTERRUPT else []
+        return faster + ["-e", "trace=" + self.call, "-e", injection]
 
     def __str__(self):
         return "%s: the %s call #%d fails with %s" % (self.setting, self.call, self.when, self.error)
@@ -324,6 +327,12 @@ class FailingSystemCalls(unittest.TestCase):
                   % (len(chosen), len(cases), seed, seed), file=sys.stderr)
         with concurrent.futures.ThreadPoolExecutor(max(2, 2 * (os.cpu_count() or 1))) as pool:
             outcomes = list(pool.map(lambda case: run(case.setting, case.strace_options()), chosen))
+        # The injections take effect: Ctrl-C is reported, a write that takes
+        # nothing is reported as a full disk.
+        for kind, line in ((INTERRUPT, b"KO-05"), ("RETURNS_0", b"disk full")):
+            if any(case.error == kind and not case.start_up for case in chosen):
+                self.assertTrue(any(line in outcome.stdout + outcome.stderr for outcome in outcomes),
+                                "no run reports %r" % line)
         broken = [(case, problem) for case, outcome in zip(chosen, outcomes)
                   for problem in [broken_promise(case.setting, outcome, case.start_up, case.report_refused())]
                   if problem is not None]
