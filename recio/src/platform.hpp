@@ -133,8 +133,9 @@ bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept;
 // connection, of this process or of another, can open it for writing
 // meanwhile; others may still read it.
 int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noexcept;
-// Moves to offset and sets the end of the file there.
-int truncateFile(Handle handle, std::uint64_t offset) noexcept;
+// Cuts off the whole content of a file opened by openFile and not yet
+// written: its end is set at its position, still the start.
+int cutFile(Handle handle) noexcept;
 int closeFile(Handle handle) noexcept;
 
 // Value of the environment variable whose name equals name without regard

@@ -2,8 +2,8 @@
 // make alike, through the POSIX interface both have: the standard
 // descriptors and the system's limits, the errno table, the existence of a
 // name and whether it may be written, the full path, the kind and identity
-// of an open file, its cut and its close, and the lookup in the
-// environment.
+// of an open file, the cut of its content and its close, and the lookup in
+// the environment.
 #include "platform_posix.hpp"
 
 #include <limits.h>
@@ -110,13 +110,7 @@ int fullPath(const char* name, char* out, std::size_t capacity) noexcept {
   return 0;
 }
 
-int truncateFile(Handle handle, std::uint64_t offset) noexcept {
-  if (lseek(fd(handle), static_cast<off_t>(offset), SEEK_SET) < 0 ||
-      ftruncate(fd(handle), static_cast<off_t>(offset)) != 0) {
-    return errno;
-  }
-  return 0;
-}
+int cutFile(Handle handle) noexcept { return ftruncate(fd(handle), 0) != 0 ? errno : 0; }
 
 const char* findEnvironment(const char* name) noexcept {
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -243,14 +243,7 @@ int openFile(const char* path, bool readWrite, bool create, OpenFile& file) noex
   return 0;
 }
 
-int truncateFile(Handle handle, std::uint64_t offset) noexcept {
-  HANDLE file = osHandle(handle);
-  LONG high = static_cast<LONG>(offset >> 32);
-  SetLastError(ERROR_SUCCESS);
-  DWORD low = SetFilePointer(file, static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return lastError();
-  return SetEndOfFile(file) ? 0 : lastError();
-}
+int cutFile(Handle handle) noexcept { return SetEndOfFile(osHandle(handle)) ? 0 : lastError(); }
 
 int closeFile(Handle handle) noexcept { return CloseHandle(osHandle(handle)) ? 0 : lastError(); }
 

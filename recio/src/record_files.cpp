@@ -255,7 +255,7 @@ void Connection::writeRecord(const char* characters, std::size_t length, bool he
     // a new one. A failed cut leaves the old content whole; a write that
     // fails part-way leaves a prefix of the new.
     stream.truncatePending = false;
-    if (int error = platform::truncateFile(bytes.handle, bytes.taken)) {
+    if (int error = platform::cutFile(bytes.handle)) {
       detail::raiseStreamFailure({StreamStatus::systemError, error});
     }
   }
