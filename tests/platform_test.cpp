@@ -10,6 +10,8 @@
 
 #include "platform.hpp"
 
+extern char** environ;
+
 namespace {
 
 using recio::platform::errorText;
@@ -94,7 +96,7 @@ TEST(FindEnvironment, NamesMatchWholeWithLettersFolded) {
   const Row rows[] = {
       {"ZAREV_TEST_f01", "value"}, {"zarev_test_F01", "value"}, {"Zarev_Test_F01", "value"},
       {"ZAREV_TEST_f0", nullptr},  {"ZAREV_TEST_f011", nullptr}, {"ZAREV_TEST_f02", nullptr},
-      {"ZAREV_TEST_g01", nullptr}, {"", nullptr},
+      {"ZAREV_TEST_g01", nullptr}, {"ZAREV_TEST_f0~", nullptr}, {"", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -107,6 +109,14 @@ TEST(FindEnvironment, NamesMatchWholeWithLettersFolded) {
     }
   }
   unsetenv("ZAREV_TEST_f01");
+}
+
+TEST(FindEnvironment, AnEmptyEnvironment) {
+  char** saved = environ;
+  environ = nullptr;  // as clearenv leaves it
+  const char* found = recio::platform::findEnvironment("PATH");
+  environ = saved;
+  EXPECT_EQ(found, nullptr);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ TEST(RecordFiles, SpecifiersAreCheckedBeforeAnyFileIsTouched) {
       {"old", "sequential", "formatted", false},
       {"new", "sequential", "formatted", false},
       {"unknownx", "sequential", "formatted", false},
+      {"unknow1", "sequential", "formatted", false},
       {"", "sequential", "formatted", false},
       {"unknown", "direct", "formatted", false},
       {"unknown", "sequential", "unformatted", false},
@@ -82,6 +83,14 @@ TEST(RecordFiles, NamesAreTrimmedAndBoundedInLength) {
   EXPECT_EQ(raised([&] { recio::connectFile(number, padded.c_str(), "unknown", "sequential", "formatted"); }),
             "");
   EXPECT_TRUE(exists(directory() + "/trimmed"));
+  // A name redirected by the environment to a name of 4096 characters or
+  // more is refused alike.
+  ASSERT_EQ(setenv("RECORD_FILES_TEST_REDIRECTED", std::string(4096, 'r').c_str(), 1), 0);
+  EXPECT_EQ(raised([&] {
+              recio::connectFile(nextNumber(), "RECORD_FILES_TEST_REDIRECTED", "unknown", "sequential", "formatted");
+            }),
+            INVALID);
+  unsetenv("RECORD_FILES_TEST_REDIRECTED");
   // A name with a wildcard character names no existing file to look at:
   // it is opened as written.
   std::string wildcard = directory() + "/a*b?";
