@@ -8,6 +8,9 @@
 #                package build (DEB_BUILD_OPTIONS=nocheck leaves them out)
 # make debian/changelog  writes it again from CHANGELOG.md, the one changelog
 # make install   cmake --install of the release build (PREFIX=/usr/local)
+# make coverage  the line and branch coverage of recio and generator by every
+#                test, in build/coverage (gcovr); make test-faults the full
+#                fault-injection matrix (make test runs a seeded sample of it)
 # make test-deb  lintian on the source package and both .debs, then install
 #                them with dpkg, use them and remove them: changes the
 #                machine, needs root (CI runs it)
@@ -24,7 +27,7 @@
 # make browser-modules  the page tests' npm packages in tests/browser/node_modules
 .PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
 	test-windows clean package install package-windows test-deb web test-web deb \
-	autopkgtest reproducible browser-modules
+	autopkgtest reproducible browser-modules coverage test-faults
 
 # Every build takes its time stamps from the newest release of CHANGELOG.md,
 # as the package build takes them from debian/changelog (made from it): the
@@ -89,6 +92,37 @@ sanitize:
 
 test-sanitize: sanitize
 	ctest --preset sanitize
+
+# make coverage measures; make test is what passes or fails. A run under a
+# file-size limit cannot write its counts (libgcov says so on standard
+# error, which fails the checks of that run), so the failures of ctest
+# here are shown but do not fail the target. Counts of earlier runs are
+# removed first; runs as an unprivileged user are counted too, the counts
+# left writable to them. memory_test counts the program's allocations, and
+# the counters' own at the end of a run would count with them: it runs in
+# make test only. The fault-injection test runs its whole matrix here.
+# Branches that exist only for exceptions the compiler
+# assumes any call may throw, and branches that no source line holds, are
+# left out (gcovr --exclude-throw-branches --exclude-unreachable-branches);
+# the branches no test can reach are listed in doc/testing.md.
+GCOVR_FILTER = --root . --object-directory build/coverage --filter 'recio/' --filter 'generator/' \
+	--exclude-directories 'build/coverage/CMakeFiles/[0-9.]+' \
+	--exclude-throw-branches --exclude-unreachable-branches
+coverage:
+	cmake --preset coverage >/dev/null
+	cmake --build --preset coverage
+	find build/coverage -name '*.gcda' -delete
+	find build/coverage -name '*.gcno' -printf '%h\n' | sort -u | xargs chmod a+w
+	(umask 0; ZAREV_FAULTS=all ctest --preset coverage -E '^memory_test$$') || \
+	  echo "== some tests failed under coverage (make test decides)"
+	gcovr $(GCOVR_FILTER) --json build/coverage/coverage.json
+	gcovr --add-tracefile build/coverage/coverage.json --root .
+	gcovr --add-tracefile build/coverage/coverage.json --root . --branches --print-summary
+
+# Every system call of a whole run failed in turn with every error it can
+# meet, in every setting of the run (make test runs a sample).
+test-faults: build
+	ZAREV_FAULTS=all python3 tests/fault_injection_test.py build/release/zarev
 
 bench:
 	cmake --preset bench >/dev/null
