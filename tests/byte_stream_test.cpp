@@ -80,7 +80,7 @@ recio::detail::StreamState writeThrough(Way way, int descriptor, const std::vect
   using namespace recio::detail;
   StreamState state;
   if (way == Way::writeAll) {
-    taken = writeAll(descriptor, bytes.data(), bytes.size(), state);
+    taken = writeAll(descriptor, true, bytes.data(), bytes.size(), state);
     return state;
   }
   ByteStream stream;
@@ -183,7 +183,7 @@ TEST(WriteCutShortBySignal, GivesWayToAPendingKeyboardInterrupt) {
   std::thread writer([&] {
     writerHandle = pthread_self();
     writerThread.store(static_cast<pid_t>(::syscall(SYS_gettid)));
-    taken = recio::detail::writeAll(ends[1], bytes.data(), bytes.size(), state);
+    taken = recio::detail::writeAll(ends[1], true, bytes.data(), bytes.size(), state);
     done.store(true);
   });
   while (writerThread.load() == 0) std::this_thread::yield();

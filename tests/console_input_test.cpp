@@ -415,19 +415,7 @@ TEST(ConsoleInput, TerminalRecords) {
           {"a line of 1500 digits: a number cut apart, not an overflow",
            digits1500 + "\n",
            {fails(INTEGER, "IO-07")}},
-          {"a long line continues into the next read without waiting",
-           std::string(1020, ' ') + "1234 5678\n9\n",
-           {storesInteger(1234), storesInteger(5678), storesInteger(9)}},
-          {"a token split apart is refused; its rest is the next record",
-           std::string(1020, ' ') + "12345678\n9\n",
-           {fails(INTEGER, "IO-07"), storesInteger(5678), storesInteger(9)}},
-          {"the rest of a long line is a record of its own",
-           digits1500 + "\n5\n",
-           {fails(INTEGER, "IO-07"), fails(INTEGER, "IO-37"), storesInteger(5)}},
-          // With LF line ends, a LF left over by a full request is an empty line.
-          {"a line that fills the request exactly",
-           std::string(1021, ' ') + "42\r\n7\n",
-           {storesInteger(42), storesInteger(7)}},
+          // Long lines at a terminal: TerminalLinesInOneRead, in both modes.
       },
       {Mode::terminal});
 }
@@ -456,6 +444,7 @@ TEST(ConsoleInput, TerminalLinesInOneRead) {
           {"the rest of a long line is a record of its own",
            digits1500 + "\n5\n",
            {fails(INTEGER, "IO-07"), fails(INTEGER, "IO-37"), storesInteger(5)}},
+          // With LF line ends, a LF left over by a full request is an empty line.
           {"a line that fills the record exactly",
            std::string(1021, ' ') + "42\r\n7\n",
            {storesInteger(42), storesInteger(7), endOfFile()}},

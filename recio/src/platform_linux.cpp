@@ -64,8 +64,10 @@ int lockForWriting(int descriptor) {
 }
 
 // Opens without waiting: a FIFO would otherwise block the open until its
-// other end is opened. Blocking mode is restored for the transfers where
-// it matters; a regular file never waits either way.
+// other end is opened. This is where a FIFO without a reader is refused:
+// opened for writing without waiting, it fails with ENXIO ("No such
+// device"). Blocking mode is restored for the transfers where it matters;
+// a regular file never waits either way.
 int openWithoutWaiting(const char* path, int flags, struct stat& status) {
   int descriptor = open(path, flags | O_NONBLOCK, 0666);
   if (descriptor < 0) return descriptor;
