@@ -56,10 +56,13 @@ ERRORS = {
 GENERAL_ERRORS = ("EIO", "ENOMEM", "EINVAL", "EPERM")
 # Besides, each call is made to meet Ctrl-C: SIGINT delivered as it is made.
 INTERRUPT = "SIGINT"
-# Not injected: the program's start by strace and its end, and brk, which
-# never fails with an error code (out of memory, it answers the old break):
-# an error injected into it is no failure the program can meet.
-NOT_INJECTED = ("execve", "exit_group", "brk")
+# Not injected: the program's start by strace and its end; brk, which
+# never fails with an error code (out of memory, it answers the old break);
+# and futex, the C library's own locks in the dynamically linked program,
+# which the kernel fails only for a lock the program has corrupted (the C
+# library then aborts, as it should). An error injected into them is no
+# failure the program can meet.
+NOT_INJECTED = ("execve", "exit_group", "brk", "futex")
 
 # The report lines a failure may bring.
 DETAILS = [b"end of file", b"disk full", b"out of memory"] + [
