@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SyntaxCase{"(I5", FormatSyntax::unbalancedParentheses},
                     SyntaxCase{"(2(I5)", FormatSyntax::unbalancedParentheses},
                     SyntaxCase{"(I5,", FormatSyntax::unbalancedParentheses},
+                    SyntaxCase{"(I5,3", FormatSyntax::unbalancedParentheses},
                     SyntaxCase{"(I5))", FormatSyntax::textAfterFormat},
                     SyntaxCase{"(I5) x", FormatSyntax::textAfterFormat},
                     SyntaxCase{"(Q5)", FormatSyntax::unknownDescriptor},
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SpellingCase{"(2/'a')", "(2/,'a')"},
                     SpellingCase{"(/3X,'abc'\\)", "(/,3X,'abc',\\)"},
                     SpellingCase{"('a'\\/)", "('a',\\,/)"}, SpellingCase{"(\"it's\")", "('it''s')"},
-                    SpellingCase{"(a, 2 a 1 2)", "(A,2A12)"}));
+                    SpellingCase{"(a, 2 a 1 2)", "(A,2A12)"}, SpellingCase{" ( ) ", "()"}));
 
 // The comparison above tells formats apart: texts that differ in one
 // thing read differently, and so does a description or an item changed in
