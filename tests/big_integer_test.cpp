@@ -1,7 +1,7 @@
 // The big integer of the number conversions: its long division, whose rare
 // steps (a digit estimate two too large, the add-back) need chosen limbs.
-// Its products and shifts are checked through the table of powers of five
-// and the conversions.
+// Its products, shifts and comparison, over values of every length, against
+// the exact reference of the fuzz targets.
 #include "big_integer.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "big_natural.hpp"
 
 namespace {
 
@@ -117,6 +119,84 @@ TEST(BigIntegerDivision, QuotientsMultiplyBack) {
     Limbs numerator(denominatorSize + random() % 2);  // the quotient stays below 2^128
     for (auto& value : numerator) value = limb();
     expectQuotient(numerator, denominator);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The midpoint comparison's arithmetic: a small number times a power of five
+// and a power of two, built both ways, compared. Values of different
+// lengths, of one length differing in any limb, and equal ones.
+
+struct Built {
+  recio::detail::BigInteger big;
+  fuzz::BigNatural exact;
+};
+
+// small * 5^fives * 2^twos, the library's steps in the given order.
+Built build(std::uint64_t small, int fives, int twos, bool shiftFirst) {
+  Built built{recio::detail::bigFromSmall(small), fuzz::bigFromUnsigned(small)};
+  if (shiftFirst) recio::detail::shiftLeft(built.big, twos);
+  recio::detail::multiplyByPowerOfFive(built.big, fives);
+  if (!shiftFirst) recio::detail::shiftLeft(built.big, twos);
+  fuzz::multiplyByPower(built.exact, 5, fives);
+  fuzz::shiftLeft(built.exact, twos);
+  return built;
+}
+
+// The reference's reading of the library's limbs.
+fuzz::BigNatural exactOf(const recio::detail::BigInteger& big) {
+  fuzz::BigNatural exact;
+  for (int i = big.size - 1; i >= 0; --i) {
+    fuzz::shiftLeft(exact, 32);
+    fuzz::addSmall(exact, static_cast<std::uint32_t>(big.limbs[i] >> 32));
+    fuzz::shiftLeft(exact, 32);
+    fuzz::addSmall(exact, static_cast<std::uint32_t>(big.limbs[i]));
+  }
+  return exact;
+}
+
+std::string decimalOf(const recio::detail::BigInteger& big) { return fuzz::decimalText(exactOf(big)); }
+
+TEST(BigIntegerArithmetic, ProductsShiftsAndOrderMatchTheReference) {
+  const std::uint64_t seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 random(seed);
+  constexpr std::uint64_t ALL = ~std::uint64_t{0};
+  const std::uint64_t smalls[] = {0, 1, 2, 3, 5, ALL, ALL - 1, std::uint64_t{1} << 63};
+  auto small = [&] { return random() % 2 == 0 ? random() : smalls[random() % std::size(smalls)]; };
+  for (int round = 0; round < 20000; ++round) {
+    // Within the capacity: 64 + 326 * log2(5) + 440 bits stay below 1280.
+    const std::uint64_t value = small();
+    const int fives = static_cast<int>(random() % 327);
+    const int twos = static_cast<int>(random() % 441);
+    const Built a = build(value, fives, twos, random() % 2 == 0);
+    ASSERT_EQ(decimalOf(a.big), fuzz::decimalText(a.exact)) << value << " 5^" << fives << " 2^" << twos;
+    ASSERT_TRUE(a.big.size == 0 || a.big.limbs[a.big.size - 1] != 0);
+
+    // Its partner: the same value built the other way round, a value of
+    // nearby size, or one that differs from it in a single limb.
+    Built b;
+    switch (random() % 3) {
+      case 0:
+        b = build(value, fives, twos, random() % 2 == 0);
+        break;
+      case 1:
+        b = build(small(), static_cast<int>(random() % 327), static_cast<int>(random() % 441),
+                  random() % 2 == 0);
+        break;
+      default:
+        b = a;
+        if (b.big.size > 0) {
+          const int limb = static_cast<int>(random() % static_cast<std::uint64_t>(b.big.size));
+          const std::uint64_t bit = std::uint64_t{1} << (random() % 64);
+          b.big.limbs[limb] ^= bit;
+          while (b.big.size > 0 && b.big.limbs[b.big.size - 1] == 0) --b.big.size;
+          b.exact = exactOf(b.big);  // checked against a's exact value by the comparison
+        }
+    }
+    const int expected = fuzz::compare(a.exact, b.exact);
+    ASSERT_EQ(recio::detail::compare(a.big, b.big), expected) << decimalOf(a.big) << " vs " << decimalOf(b.big);
+    ASSERT_EQ(recio::detail::compare(b.big, a.big), -expected);
   }
 }
 

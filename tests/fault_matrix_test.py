@@ -63,7 +63,8 @@ class HostileInput(harness.Workspace):
 
 class OutputFileStates(harness.Workspace):
     """Each output file in each state, the other one missing. The run is made
-    by an unprivileged user, for whom a read-only file is read-only."""
+    by an unprivileged user, for whom a read-only file is read-only and an
+    unreadable one cannot be opened at all."""
 
     PERMISSION_DENIED = report("IO-09 system file error - Permission denied")
     NO_SPACE = report("IO-09 system file error - No space left on device")
@@ -79,6 +80,9 @@ class OutputFileStates(harness.Workspace):
         elif state == "read-only":
             self.put(name, OLD)
             os.chmod(self.path(name), 0o444)
+        elif state == "unreadable":
+            self.put(name, OLD)
+            os.chmod(self.path(name), 0o000)
         elif state == "a directory":
             os.mkdir(self.path(name))
         elif state == "on a full device":
@@ -91,6 +95,7 @@ class OutputFileStates(harness.Workspace):
             ("missing", DIALOGUE, EXAMPLE_ZAREVN_OUT, EXAMPLE_F01),
             ("present and longer", DIALOGUE, EXAMPLE_ZAREVN_OUT, EXAMPLE_F01),
             ("read-only", DIALOGUE + self.READ_ONLY, OLD, b""),
+            ("unreadable", self.PERMISSION_DENIED, OLD, self.ABSENT),
             ("a directory", self.PERMISSION_DENIED, self.DIRECTORY, self.ABSENT),
             ("on a full device", DIALOGUE + self.NO_SPACE, self.ABSENT, b""),
         ]
@@ -101,6 +106,7 @@ class OutputFileStates(harness.Workspace):
             ("missing", DIALOGUE, EXAMPLE_ZAREVN_OUT, EXAMPLE_F01),
             ("present and longer", DIALOGUE, EXAMPLE_ZAREVN_OUT, EXAMPLE_F01),
             ("read-only", DIALOGUE + self.READ_ONLY, EXAMPLE_ZAREVN_OUT, OLD),
+            ("unreadable", self.PERMISSION_DENIED, b"", OLD),
             ("a directory", self.PERMISSION_DENIED, b"", self.DIRECTORY),
             ("on a full device", DIALOGUE + self.NO_SPACE, EXAMPLE_ZAREVN_OUT, self.ABSENT),
         ]
@@ -117,6 +123,9 @@ class OutputFileStates(harness.Workspace):
     def run_matrix(self, name, cases):
         for state, console, zarevn_out, f01 in cases:
             with self.subTest(file=name, state=state):
+                if state == "unreadable" and (harness.WINDOWS or harness.NODE or
+                                              os.geteuid() == 0 and not as_unprivileged()):
+                    self.skipTest("the program's user can read any file here (root, Wine, Node)")
                 self.renew()
                 os.chmod(self.dir, 0o777)
                 env = self.prepare(name, state)

@@ -91,6 +91,8 @@ std::string repeated(std::string_view prefix, std::string_view piece, std::size_
 }
 
 const std::string TOO_MANY_ITEMS = repeated("(", "1X,", 32, "1X)");
+const std::string NO_ROOM_FOR_GROUP = repeated("(", "1X,", 32, "(1X))");      // its start is the 33rd item
+const std::string NO_ROOM_FOR_GROUP_END = repeated("(", "1X,", 30, "(1X))");  // its end is the 33rd
 const std::string TOO_MUCH_TEXT = repeated("('", "a", recio::MAX_FORMAT_TEXT + 1, "')");
 const std::string TOO_DEEP = repeated("", "(", 10, "I1))))))))))");
 
@@ -101,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SyntaxCase{"(I5", FormatSyntax::unbalancedParentheses},
                     SyntaxCase{"(2(I5)", FormatSyntax::unbalancedParentheses},
                     SyntaxCase{"(I5,", FormatSyntax::unbalancedParentheses},
+                    SyntaxCase{"(I5,3", FormatSyntax::unbalancedParentheses},
                     SyntaxCase{"(I5))", FormatSyntax::textAfterFormat},
                     SyntaxCase{"(I5) x", FormatSyntax::textAfterFormat},
                     SyntaxCase{"(Q5)", FormatSyntax::unknownDescriptor},
@@ -143,7 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SyntaxCase{"(,)", FormatSyntax::misplacedComma},
                     SyntaxCase{"(2())", FormatSyntax::emptyGroup},
                     SyntaxCase{"(I5,())", FormatSyntax::emptyGroup},
+                    SyntaxCase{"(|5)", FormatSyntax::unknownDescriptor},
+                    SyntaxCase{"(I5,~)", FormatSyntax::unknownDescriptor},
+                    SyntaxCase{"('a'", FormatSyntax::unbalancedParentheses},
                     SyntaxCase{TOO_MANY_ITEMS.c_str(), FormatSyntax::tooManyItems},
+                    SyntaxCase{NO_ROOM_FOR_GROUP.c_str(), FormatSyntax::tooManyItems},
+                    SyntaxCase{NO_ROOM_FOR_GROUP_END.c_str(), FormatSyntax::tooManyItems},
                     SyntaxCase{TOO_MUCH_TEXT.c_str(), FormatSyntax::tooMuchText},
                     SyntaxCase{TOO_DEEP.c_str(), FormatSyntax::groupsTooDeep}));
 
@@ -190,7 +198,55 @@ INSTANTIATE_TEST_SUITE_P(
                     SpellingCase{"(2/'a')", "(2/,'a')"},
                     SpellingCase{"(/3X,'abc'\\)", "(/,3X,'abc',\\)"},
                     SpellingCase{"('a'\\/)", "('a',\\,/)"}, SpellingCase{"(\"it's\")", "('it''s')"},
-                    SpellingCase{"(a, 2 a 1 2)", "(A,2A12)"}));
+                    SpellingCase{"(a, 2 a 1 2)", "(A,2A12)"}, SpellingCase{" ( ) ", "()"}));
+
+// The comparison above tells formats apart: texts that differ in one
+// thing read differently, and so does a description or an item changed in
+// any one member.
+class DifferentSpelling : public testing::TestWithParam<SpellingCase> {};
+
+TEST_P(DifferentSpelling, ReadsDifferently) {
+  recio::FormatParse variant = tryParseFormat(GetParam().variant);
+  recio::FormatParse plain = tryParseFormat(GetParam().plain);
+  ASSERT_EQ(variant.syntax, FormatSyntax::ok);
+  ASSERT_EQ(plain.syntax, FormatSyntax::ok);
+  EXPECT_FALSE(variant.description == plain.description);
+  EXPECT_FALSE(plain.description == variant.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Differences, DifferentSpelling,
+    testing::Values(SpellingCase{"(I5.1)", "(F5.1)"}, SpellingCase{"(I5)", "(I6)"},
+                    SpellingCase{"(F5.1)", "(F5.2)"}, SpellingCase{"(I5)", "(2I5)"},
+                    SpellingCase{"('ab','c')", "('a','bc')"}, SpellingCase{"('a')", "('b')"},
+                    SpellingCase{"(I5)", "(I5\\)"}, SpellingCase{"(2(I5),I5)", "(2(I5),(I5))"}));
+
+TEST(FormatText, EveryMemberTellsDescriptionsApart) {
+  const FormatDescription base = parseFormat("(2X,'ab',3(I5.2,F9.3),/,A12)");
+  using Change = void (*)(FormatDescription&);
+  const Change changes[] = {
+      [](FormatDescription& d) { d.items[3].kind = FormatItemKind::exponentField; },
+      [](FormatDescription& d) { ++d.items[3].width; },
+      [](FormatDescription& d) { ++d.items[3].digits; },
+      [](FormatDescription& d) { ++d.items[2].count; },
+      [](FormatDescription& d) { ++d.items[1].textStart; },
+      [](FormatDescription& d) { ++d.items[1].textLength; },
+      [](FormatDescription& d) { ++d.items[2].partner; },
+      [](FormatDescription& d) { d.text[1] = 'B'; },
+      [](FormatDescription& d) { ++d.itemCount; },
+      [](FormatDescription& d) { ++d.textLength; },
+      [](FormatDescription& d) { ++d.reversionIndex; },
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    FormatDescription changed = base;
+    changes[i](changed);
+    EXPECT_FALSE(changed == base) << "change " << i;
+    EXPECT_FALSE(base == changed) << "change " << i;
+    FormatDescription same = base;
+    changes[i](same);
+    EXPECT_TRUE(changed == same) << "change " << i;
+  }
+}
 
 TEST(FormatText, BlanksInsideLiteralTextAreKept) {
   FormatDescription spaced = parseFormat("(' a  b ')");
@@ -655,6 +711,11 @@ TEST(FormatCheck, AgreesWithTheWrite) {
       {"nested groups, a kind out of place", parseFormat("(2(I1,2(A1,F3.0)))"), {1, "a", 1.0, 2}},
       {"characters in order", parseFormat("(A2,3(1X,F8.3))"), {"H", 1.0, 2.0, 3.0}},
       {"characters for a real", parseFormat("(A2,3(1X,F8.3))"), {"H", "x"}},
+      {"exponent fields", parseFormat("(2D12.4,I2)"), {1.0, 2.0, 3, 4.0}},
+      {"an integer for an exponent field", parseFormat("(2D12.4,I2)"), {1.0, 2}},
+      {"values end inside a repeated field", parseFormat("(I2,3F4.1)"), {1, 1.0, 2.0}},
+      {"an empty format and no values", parseFormat("()"), {}},
+      {"an empty format and a value", parseFormat("( )"), {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
