@@ -135,9 +135,8 @@ windows-x64 windows-x86:
 	cmake --preset $@ >/dev/null
 	cmake --build --preset $@
 
-# A .zip holds each file's time as a local time: the zone is fixed.
 package-windows: windows
-	for p in windows-x64 windows-x86; do TZ=UTC0 cmake --build --preset $$p --target package || exit 1; done
+	for p in windows-x64 windows-x86; do cmake --build --preset $$p --target package || exit 1; done
 
 # Wine from Debian's wine64 package; its own prefix under build/, created on
 # the first run. A persistent wine server and a first program whose output

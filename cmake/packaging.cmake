@@ -13,6 +13,10 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_normalise.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # libarchive writes the builder's user into each entry: written again.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(CPACK_ZAREV_PYTHON ${Python3_EXECUTABLE})
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_zip.cmake)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "zarev for Windows")
 else()
   set(CPACK_GENERATOR TGZ)

@@ -9,9 +9,12 @@ import gzip
 import os
 import re
 import shutil
+import struct
 import subprocess
+import sys
 import tarfile
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -187,6 +190,75 @@ class SourcePackage(unittest.TestCase):
         self.assertEqual(read_source("debian/copyright").decode(), copyright_as_debian_has_it())
 
 
+def check_normalised_zip(test, archive, executables, epoch):
+    """archive as normalise_zip.py writes it: entries by name, each with
+    the time of epoch (SOURCE_DATE_EPOCH) as UTC when there is one, a fixed
+    mode (0755 for the names in executables, else 0644) and no extra
+    field."""
+    infos = archive.infolist()
+    test.assertEqual([i.filename for i in infos], sorted(i.filename for i in infos))
+    for info in infos:
+        test.assertEqual((info.create_system, info.external_attr >> 16, info.extra),
+                         (3, 0o100000 | executables.get(info.filename, 0o644), b""),
+                         info.filename)
+        if epoch:  # to the even second below: a zip's time has a resolution of 2 s
+            stamp = time.gmtime(int(epoch))[:6]
+            test.assertEqual(info.date_time, stamp[:5] + (stamp[5] & ~1,), info.filename)
+
+
+class ZipRewrite(unittest.TestCase):
+    """cmake/normalise_zip.py, run by CPack on the .zip: the same files,
+    however the archive came (entries in any order, any builder's user and
+    group ids in the Unix extra field, times in any time zone, modes under
+    any umask, any compression), give the same bytes."""
+
+    FILES = {"zarev-1.0.0-win64/zarev.exe": (bytes(range(256)) * 40, True),
+             "zarev-1.0.0-win64/README.txt": (b"zarev.exe --xyz mol.xyz\r\n" * 3, False),
+             "zarev-1.0.0-win64/LICENSE.txt": (b"", False)}
+
+    def made_by_someone(self, path, rng):
+        names = list(self.FILES)
+        rng.shuffle(names)
+        umask = rng.choice([0o022, 0o077, 0o002, 0o027])
+        with zipfile.ZipFile(path, "w") as archive:
+            for name in names:
+                data, executable = self.FILES[name]
+                info = zipfile.ZipInfo(name, (rng.randrange(1980, 2100), rng.randrange(1, 13),
+                                              rng.randrange(1, 29), rng.randrange(24),
+                                              rng.randrange(60), rng.randrange(0, 60, 2)))
+                info.create_system = 3
+                info.external_attr = (0o100000 | (0o777 if executable else 0o666) & ~umask) << 16
+                ids = struct.pack("<BBIBI", 1, 4, rng.randrange(1 << 32), 4, rng.randrange(1 << 32))
+                info.extra = rng.choice([b"", struct.pack("<HH", 0x7875, len(ids)) + ids])
+                info.compress_type = rng.choice([zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED])
+                archive.writestr(info, data, compresslevel=rng.choice([None, 1, 9]))
+
+    def test_the_same_files_give_the_same_bytes(self):
+        rng, seed = harness.seeded_random()
+        script = os.path.join(SOURCE_DIR, "cmake", "normalise_zip.py")
+        with tempfile.TemporaryDirectory() as out:
+            for epoch in ("1765670400", str(rng.randrange(315532800, 4102444800)), None):
+                with self.subTest(seed=seed, epoch=epoch):
+                    env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+                    if epoch:
+                        env["SOURCE_DATE_EPOCH"] = epoch
+                    made = []
+                    for i in range(8):
+                        path = os.path.join(out, "%s-%d.zip" % (epoch, i))
+                        self.made_by_someone(path, rng)
+                        env["TZ"] = rng.choice(["UTC0", "EST5EDT", "Asia/Kolkata", "NZST-12"])
+                        subprocess.run([sys.executable, script, path], env=env, check=True)
+                        with open(path, "rb") as f:
+                            made.append(f.read())
+                        with zipfile.ZipFile(path) as archive:
+                            self.assertEqual({n: archive.read(n) for n in archive.namelist()},
+                                             {n: d for n, (d, _) in self.FILES.items()})
+                            check_normalised_zip(self, archive, {
+                                n: 0o755 for n, (_, x) in self.FILES.items() if x}, epoch)
+                    if epoch:
+                        self.assertEqual(set(made), {made[0]})
+
+
 class WindowsZip(Session):
     def test_zip_holds_the_program_and_its_text_and_runs(self):
         if not harness.WINDOWS:
@@ -205,6 +277,8 @@ class WindowsZip(Session):
             self.assertNotIn(b"\n", text.replace(b"\r\n", b""))  # CR LF line ends
             self.assertEqual(archive.read(top + "LICENSE.txt"),
                              read_source("LICENSE").replace(b"\n", b"\r\n"))
+            check_normalised_zip(self, archive, {top + "zarev.exe": 0o755},
+                                 os.environ.get("SOURCE_DATE_EPOCH"))
             archive.extract(top + "zarev.exe", self.dir)
         self.check_session(harness.LAUNCHER + [os.path.join(self.dir, top, "zarev.exe")])
 
