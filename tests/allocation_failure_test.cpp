@@ -43,8 +43,25 @@ void* allocate(std::size_t size) noexcept {
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-// What the nothrow forms gave, the ordinary forms take back (the C
-// library's free, as the ordinary forms also allocate with malloc).
+// Every other form is replaced too, so that each allocation and its
+// release meet in the C library's malloc and free, whichever forms the
+// library and the standard library pair (a sanitizer's own operator
+// delete[] would take a block from malloc for a mismatch).
+namespace {
+void* allocateOrThrow(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+}  // namespace
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 

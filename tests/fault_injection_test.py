@@ -304,6 +304,10 @@ def strace_unusable():
         return "strace injects into the native program, not into one run by " + harness.LAUNCHER[0]
     if STRACE is None:
         return "strace is not installed (Debian: strace)"
+    if os.environ.get("ZAREV_SANITIZED"):
+        # The sanitizers' run-time makes system calls of its own, which the
+        # matrix would fail too, and LeakSanitizer cannot run under ptrace.
+        return "the program is built with the sanitizers"
     probe = subprocess.run([STRACE, "-f", "-qq", "-o", "/dev/null", "--seccomp-bpf", "-e", "trace=write",
                             "-e", "inject=write:error=EIO:when=1", "--", "/bin/echo"],
                            capture_output=True)
