@@ -91,7 +91,10 @@ void complexPart(ReaderModel& m) {
   const RealTokenResult part = referenceRealToken(numberToken(m));
   if (part.verdict == TokenVerdict::badForm) throw Raise{"IO-07"};
   if (part.valueOpen) throw Open{};
-  if (part.verdict == TokenVerdict::outOfRange) throw Raise{"IO-38"};
+  if (part.verdict == TokenVerdict::outOfRange) {
+    refuseCutItem(m);  // a number cut apart is refused before its range
+    throw Raise{"IO-38"};
+  }
 }
 
 void complexConstant(ReaderModel& m) {
@@ -133,7 +136,10 @@ ReadOutcome readOne(ReaderModel& m, ReadKind kind) {
     if (kind == ReadKind::integer) {
       const IntegerTokenResult result = referenceIntegerToken(token);
       if (result.verdict == TokenVerdict::badForm) throw Raise{"IO-07"};
-      if (result.verdict == TokenVerdict::outOfRange) throw Raise{"IO-37"};
+      if (result.verdict == TokenVerdict::outOfRange) {
+        refuseCutItem(m);  // a number cut apart is refused before its range
+        throw Raise{"IO-37"};
+      }
       refuseCutItem(m);
       stored.integer = result.value;
       return stored;
@@ -145,7 +151,10 @@ ReadOutcome readOne(ReaderModel& m, ReadKind kind) {
       open.kind = OutcomeKind::open;
       return open;
     }
-    if (result.verdict == TokenVerdict::outOfRange) throw Raise{"IO-38"};
+    if (result.verdict == TokenVerdict::outOfRange) {
+      refuseCutItem(m);  // a number cut apart is refused before its range
+      throw Raise{"IO-38"};
+    }
     refuseCutItem(m);
     stored.real = result.value;
     return stored;
