@@ -104,8 +104,8 @@ TEST(AllocationFailure, EachAllocationOfAFileRefusedInTurn) {
   int number = 2;
   for (int refusals = 1; refusals <= 2; ++refusals) {
     for (int passes = 0; passes < allocations; ++passes) {
-      SCOPED_TRACE("allocation " + std::to_string(passes + 1) + " and " + std::to_string(refusals - 1) +
-                   " after it refused");
+      SCOPED_TRACE("allocation " + std::to_string(passes + 1) + " and " +
+                   std::to_string(refusals - 1) + " after it refused");
       auto [report, content] = connectWriteComplete(number++, passes, refusals);
       if (report.empty()) {
         // A file's buffer refused, a smaller one taken: the file is whole.

@@ -155,7 +155,9 @@ fuzz::BigNatural exactOf(const recio::detail::BigInteger& big) {
   return exact;
 }
 
-std::string decimalOf(const recio::detail::BigInteger& big) { return fuzz::decimalText(exactOf(big)); }
+std::string decimalOf(const recio::detail::BigInteger& big) {
+  return fuzz::decimalText(exactOf(big));
+}
 
 TEST(BigIntegerArithmetic, ProductsShiftsAndOrderMatchTheReference) {
   const std::uint64_t seed = std::random_device{}();
@@ -170,7 +172,8 @@ TEST(BigIntegerArithmetic, ProductsShiftsAndOrderMatchTheReference) {
     const int fives = static_cast<int>(random() % 327);
     const int twos = static_cast<int>(random() % 441);
     const Built a = build(value, fives, twos, random() % 2 == 0);
-    ASSERT_EQ(decimalOf(a.big), fuzz::decimalText(a.exact)) << value << " 5^" << fives << " 2^" << twos;
+    ASSERT_EQ(decimalOf(a.big), fuzz::decimalText(a.exact))
+        << value << " 5^" << fives << " 2^" << twos;
     ASSERT_TRUE(a.big.size == 0 || a.big.limbs[a.big.size - 1] != 0);
 
     // Its partner: the same value built the other way round, a value of
@@ -195,7 +198,8 @@ TEST(BigIntegerArithmetic, ProductsShiftsAndOrderMatchTheReference) {
         }
     }
     const int expected = fuzz::compare(a.exact, b.exact);
-    ASSERT_EQ(recio::detail::compare(a.big, b.big), expected) << decimalOf(a.big) << " vs " << decimalOf(b.big);
+    ASSERT_EQ(recio::detail::compare(a.big, b.big), expected)
+        << decimalOf(a.big) << " vs " << decimalOf(b.big);
     ASSERT_EQ(recio::detail::compare(b.big, a.big), -expected);
   }
 }

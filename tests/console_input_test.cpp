@@ -547,8 +547,7 @@ std::uint64_t testSeed() {
 // What a read of the number token at column start of line (without its line
 // end) must give, by the rules: the cut first, then the token's form, then
 // its value.
-Step expectedForDigitRun(Kind kind, const std::string& line, std::size_t start,
-                         std::size_t end) {
+Step expectedForDigitRun(Kind kind, const std::string& line, std::size_t start, std::size_t end) {
   constexpr std::size_t LIMIT = 1024;
   auto endsItem = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')'; };
   if (end >= LIMIT && line.size() > LIMIT && !endsItem(line[LIMIT])) return fails(kind, "IO-07");
@@ -568,8 +567,9 @@ Step expectedForDigitRun(Kind kind, const std::string& line, std::size_t start,
   // A real is read from its first 19 significant digits, the rest as zeros,
   // and rounded correctly (strtod rounds correctly).
   std::size_t kept = std::min<std::size_t>(count, 19);
-  std::string exact = (negative ? "-" : "") + (count == 0 ? std::string("0") : line.substr(significant, kept)) +
-                      "e" + std::to_string(count - kept);
+  std::string exact = (negative ? "-" : "") +
+                      (count == 0 ? std::string("0") : line.substr(significant, kept)) + "e" +
+                      std::to_string(count - kept);
   double value = std::strtod(exact.c_str(), nullptr);
   if (std::isinf(value)) return fails(kind, "IO-38");
   return storesReal(value);
@@ -586,9 +586,10 @@ TEST(ConsoleInput, ADigitRunReachingTheLimitIsCutApartWhateverItsValue) {
     // The column where the run starts and where it ends: mostly right
     // around the limit, sometimes anywhere in the record, up to 1500 digits.
     std::size_t start = 1023 - below(below(4) == 0 ? 1024 : 64);
-    std::size_t length = below(3) == 0 ? 1 + below(1500)
-                                       : std::max<std::ptrdiff_t>(1, 1024 - static_cast<std::ptrdiff_t>(start) +
-                                                                         static_cast<std::ptrdiff_t>(below(17)) - 8);
+    std::size_t length =
+        below(3) == 0 ? 1 + below(1500)
+                      : std::max<std::ptrdiff_t>(1, 1024 - static_cast<std::ptrdiff_t>(start) +
+                                                        static_cast<std::ptrdiff_t>(below(17)) - 8);
     std::string sign = below(3) == 0 ? (below(2) == 0 ? "-" : "+") : "";
     std::string digits(length, '0');
     bool zeros = below(4) == 0;
@@ -601,8 +602,7 @@ TEST(ConsoleInput, ADigitRunReachingTheLimitIsCutApartWhateverItsValue) {
       Step step = expectedForDigitRun(kind, line, start, end);
       std::string name = "round " + std::to_string(round) + ": " + std::to_string(start) +
                          " blanks, " + sign + std::to_string(length) + " digits" +
-                         (zeros ? " (zeros)" : "") + ", line of " +
-                         std::to_string(line.size());
+                         (zeros ? " (zeros)" : "") + ", line of " + std::to_string(line.size());
       runScripts({{name.c_str(), line + "\n", {step}}}, {Mode::pipe, Mode::file, Mode::terminal});
     }
   }

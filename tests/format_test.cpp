@@ -91,7 +91,8 @@ std::string repeated(std::string_view prefix, std::string_view piece, std::size_
 }
 
 const std::string TOO_MANY_ITEMS = repeated("(", "1X,", 32, "1X)");
-const std::string NO_ROOM_FOR_GROUP = repeated("(", "1X,", 32, "(1X))");      // its start is the 33rd item
+const std::string NO_ROOM_FOR_GROUP =
+    repeated("(", "1X,", 32, "(1X))");  // its start is the 33rd item
 const std::string NO_ROOM_FOR_GROUP_END = repeated("(", "1X,", 30, "(1X))");  // its end is the 33rd
 const std::string TOO_MUCH_TEXT = repeated("('", "a", recio::MAX_FORMAT_TEXT + 1, "')");
 const std::string TOO_DEEP = repeated("", "(", 10, "I1))))))))))");

@@ -1,14 +1,14 @@
 // The POSIX side of the platform seam, called directly: the detail text of
 // every error condition, the full path of a name, and the lookup of a name
 // in the environment without regard to the case of its letters.
+#include "platform.hpp"
+
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "platform.hpp"
 
 extern char** environ;
 
@@ -94,9 +94,9 @@ TEST(FindEnvironment, NamesMatchWholeWithLettersFolded) {
     const char* value;
   };
   const Row rows[] = {
-      {"ZAREV_TEST_f01", "value"}, {"zarev_test_F01", "value"}, {"Zarev_Test_F01", "value"},
+      {"ZAREV_TEST_f01", "value"}, {"zarev_test_F01", "value"},  {"Zarev_Test_F01", "value"},
       {"ZAREV_TEST_f0", nullptr},  {"ZAREV_TEST_f011", nullptr}, {"ZAREV_TEST_f02", nullptr},
-      {"ZAREV_TEST_g01", nullptr}, {"ZAREV_TEST_f0~", nullptr}, {"", nullptr},
+      {"ZAREV_TEST_g01", nullptr}, {"ZAREV_TEST_f0~", nullptr},  {"", nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -57,8 +57,9 @@ TEST(RecordFiles, SpecifiersAreCheckedBeforeAnyFileIsTouched) {
     SCOPED_TRACE(std::string(row.status) + "," + row.access + "," + row.form);
     int number = nextNumber();
     std::string path = directory() + "/specifiers" + std::to_string(number);
-    EXPECT_EQ(raised([&] { recio::connectFile(number, path.c_str(), row.status, row.access, row.form); }),
-              row.accepted ? "" : INVALID);
+    EXPECT_EQ(
+        raised([&] { recio::connectFile(number, path.c_str(), row.status, row.access, row.form); }),
+        row.accepted ? "" : INVALID);
     EXPECT_EQ(exists(path), row.accepted);
   }
 }
@@ -80,27 +81,34 @@ TEST(RecordFiles, NumbersFrom0To999OnceEach) {
 TEST(RecordFiles, NamesAreTrimmedAndBoundedInLength) {
   int number = nextNumber();
   std::string padded = "   " + directory() + "/trimmed   ";
-  EXPECT_EQ(raised([&] { recio::connectFile(number, padded.c_str(), "unknown", "sequential", "formatted"); }),
+  EXPECT_EQ(raised([&] {
+              recio::connectFile(number, padded.c_str(), "unknown", "sequential", "formatted");
+            }),
             "");
   EXPECT_TRUE(exists(directory() + "/trimmed"));
   // A name redirected by the environment to a name of 4096 characters or
   // more is refused alike.
   ASSERT_EQ(setenv("RECORD_FILES_TEST_REDIRECTED", std::string(4096, 'r').c_str(), 1), 0);
   EXPECT_EQ(raised([&] {
-              recio::connectFile(nextNumber(), "RECORD_FILES_TEST_REDIRECTED", "unknown", "sequential", "formatted");
+              recio::connectFile(nextNumber(), "RECORD_FILES_TEST_REDIRECTED", "unknown",
+                                 "sequential", "formatted");
             }),
             INVALID);
   unsetenv("RECORD_FILES_TEST_REDIRECTED");
   // A name with a wildcard character names no existing file to look at:
   // it is opened as written.
   std::string wildcard = directory() + "/a*b?";
-  EXPECT_EQ(raised([&] { recio::connectFile(nextNumber(), wildcard.c_str(), "unknown", "sequential", "formatted"); }),
+  EXPECT_EQ(raised([&] {
+              recio::connectFile(nextNumber(), wildcard.c_str(), "unknown", "sequential",
+                                 "formatted");
+            }),
             "");
   EXPECT_TRUE(exists(wildcard));
   // A name of 4096 characters or more is refused whatever the file system.
   std::string tooLong = directory() + "/" + std::string(4096, 'n');
   EXPECT_EQ(raised([&] {
-              recio::connectFile(nextNumber(), tooLong.c_str(), "unknown", "sequential", "formatted");
+              recio::connectFile(nextNumber(), tooLong.c_str(), "unknown", "sequential",
+                                 "formatted");
             }),
             INVALID);
 }
@@ -110,7 +118,9 @@ TEST(RecordFiles, PrepareWriteNeedsAConnectionThatIsOpen) {
   // A connection whose file could not be opened is no connection to write.
   int number = nextNumber();
   std::string missing = directory() + "/no/such/directory/file";
-  EXPECT_EQ(raised([&] { recio::connectFile(number, missing.c_str(), "unknown", "sequential", "formatted"); }),
+  EXPECT_EQ(raised([&] {
+              recio::connectFile(number, missing.c_str(), "unknown", "sequential", "formatted");
+            }),
             "IO-09 No such file or directory");
   EXPECT_EQ(raised([&] { recio::prepareWrite(number); }), INVALID);
 }
@@ -139,7 +149,9 @@ TEST(RecordFiles, TheTableHoldsSixteen) {
   std::string outcome;
   for (int attempt = 0; attempt < 20 && outcome.empty(); ++attempt) {
     std::string path = directory() + "/table" + std::to_string(attempt);
-    outcome = raised([&] { recio::connectFile(nextNumber(), path.c_str(), "unknown", "sequential", "formatted"); });
+    outcome = raised([&] {
+      recio::connectFile(nextNumber(), path.c_str(), "unknown", "sequential", "formatted");
+    });
     if (outcome.empty()) {
       ++made;
     } else {

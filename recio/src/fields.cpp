@@ -19,9 +19,9 @@ using detail::ValueKind;
 // a sign and two digits, serves a magnitude of zero or one strictly between
 // the doubles nearest to 1e-100 and 1e99; every other magnitude has the
 // plain form, a sign and three digits. The form is chosen from the value
-// before rounding, so a magnitude just below 1e99 that rounds up to 0.1 times 10^100 keeps the letter form,
-// whose two digits cannot hold 100, and that field is asterisks. No other
-// exponent overflows: the plain form's three digits hold every double's.
+// before rounding, so a magnitude just below 1e99 that rounds up to 0.1 times 10^100 keeps the
+// letter form, whose two digits cannot hold 100, and that field is asterisks. No other exponent
+// overflows: the plain form's three digits hold every double's.
 constexpr double LETTER_FORM_LOWER = 0x1.bff2ee48e0530p-333;
 constexpr double LETTER_FORM_UPPER = 0x1.d42aea2879f2ep+328;
 constexpr std::uint64_t LETTER_FORM_LOWER_BITS = std::bit_cast<std::uint64_t>(LETTER_FORM_LOWER);

@@ -201,8 +201,7 @@ void ValueScan::refuseCutItem(std::size_t itemEnd) {
 
 // The cut is looked at only once the token is done with: at a terminal it
 // reads the rest of the line over the record.
-void ValueScan::refuseConversion(ConversionError error, ErrorId rangeError,
-                                 std::size_t tokenEnd) {
+void ValueScan::refuseConversion(ConversionError error, ErrorId rangeError, std::size_t tokenEnd) {
   refuseCutItem(tokenEnd);
   raise(error == ConversionError::badForm ? ErrorId::IO_07 : rangeError);
 }

@@ -23,8 +23,8 @@
 #include <cstdint>
 
 #include "decimal_input.hpp"
-#include "record_source.hpp"
 #include "recio/errors.hpp"
+#include "record_source.hpp"
 
 namespace recio::detail {
 
