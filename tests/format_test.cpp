@@ -180,14 +180,25 @@ struct SpellingCase {
 
 std::ostream& operator<<(std::ostream& out, const SpellingCase& c) { return out << c.variant; }
 
+// Both spellings of a case, each required to parse.
+struct ParsedPair {
+  recio::FormatParse variant;
+  recio::FormatParse plain;
+};
+
+ParsedPair parseBoth(const SpellingCase& c) {
+  ParsedPair pair{tryParseFormat(c.variant), tryParseFormat(c.plain)};
+  EXPECT_EQ(pair.variant.syntax, FormatSyntax::ok);
+  EXPECT_EQ(pair.plain.syntax, FormatSyntax::ok);
+  return pair;
+}
+
 class EquivalentSpelling : public testing::TestWithParam<SpellingCase> {};
 
 TEST_P(EquivalentSpelling, ReadsAsThePlainForm) {
-  recio::FormatParse variant = tryParseFormat(GetParam().variant);
-  recio::FormatParse plain = tryParseFormat(GetParam().plain);
-  ASSERT_EQ(variant.syntax, FormatSyntax::ok);
-  ASSERT_EQ(plain.syntax, FormatSyntax::ok);
-  EXPECT_TRUE(variant.description == plain.description);
+  ParsedPair pair = parseBoth(GetParam());
+  ASSERT_FALSE(HasFailure());
+  EXPECT_TRUE(pair.variant.description == pair.plain.description);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,12 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
 class DifferentSpelling : public testing::TestWithParam<SpellingCase> {};
 
 TEST_P(DifferentSpelling, ReadsDifferently) {
-  recio::FormatParse variant = tryParseFormat(GetParam().variant);
-  recio::FormatParse plain = tryParseFormat(GetParam().plain);
-  ASSERT_EQ(variant.syntax, FormatSyntax::ok);
-  ASSERT_EQ(plain.syntax, FormatSyntax::ok);
-  EXPECT_FALSE(variant.description == plain.description);
-  EXPECT_FALSE(plain.description == variant.description);
+  ParsedPair pair = parseBoth(GetParam());
+  ASSERT_FALSE(HasFailure());
+  EXPECT_FALSE(pair.variant.description == pair.plain.description);
+  EXPECT_FALSE(pair.plain.description == pair.variant.description);
 }
 
 INSTANTIATE_TEST_SUITE_P(
