@@ -338,7 +338,10 @@ class Terminal:
         while True:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                while self.read_some(0.05) and select.select([self.fd], [], [], 0)[0]:
+                # The terminal hands on the program's last bytes after it
+                # has ended: read until the terminal reports it closed.
+                closing = time.monotonic() + 5
+                while self.read_some(0.05) and time.monotonic() < closing:
                     pass
                 os.close(self.fd)
                 return os.waitstatus_to_exitcode(status)
