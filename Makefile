@@ -93,10 +93,11 @@ sanitize:
 test-sanitize: sanitize
 	ctest --preset sanitize
 
-# make coverage measures; make test is what passes or fails. A run under a
-# file-size limit cannot write its counts (libgcov says so on standard
-# error, which fails the checks of that run), so the failures of ctest
-# here are shown but do not fail the target. Counts of earlier runs are
+# make coverage measures; make test is what passes or fails, so the
+# failures of ctest here are shown but do not fail the target. A run under
+# a file-size limit cannot write its counts: libgcov says so in
+# build/coverage/gcov-errors.log, not on the standard error the tests
+# check byte for byte. Counts of earlier runs are
 # removed first; runs as an unprivileged user are counted too, the counts
 # left writable to them. memory_test counts the program's allocations, and
 # the counters' own at the end of a run would count with them: it runs in
@@ -113,7 +114,9 @@ coverage:
 	cmake --build --preset coverage
 	find build/coverage -name '*.gcda' -delete
 	find build/coverage -name '*.gcno' -printf '%h\n' | sort -u | xargs chmod a+w
-	(umask 0; ZAREV_FAULTS=all ctest --preset coverage -E '^memory_test$$') || \
+	rm -f build/coverage/gcov-errors.log
+	(umask 0; GCOV_ERROR_FILE=$(CURDIR)/build/coverage/gcov-errors.log \
+	  ZAREV_FAULTS=all ctest --preset coverage -E '^memory_test$$') || \
 	  echo "== some tests failed under coverage (make test decides)"
 	gcovr $(GCOVR_FILTER) --json build/coverage/coverage.json
 	gcovr --add-tracefile build/coverage/coverage.json --root .

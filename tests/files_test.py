@@ -209,7 +209,7 @@ class WriteFailures(harness.Workspace):
         # the run reports each failure, in order, on standard error.
         read_end, write_end = os.pipe()
         run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=subprocess.PIPE,
-                               stdout=write_end, stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"},
+                               stdout=write_end, stderr=subprocess.PIPE, env=harness.program_environment(),
                                preexec_fn=limit_file_size(100))
         os.close(write_end)
         try:

@@ -28,6 +28,10 @@ WINDOWS = False  # whether it is a Windows program (run by Wine)
 LAUNCHER = shlex.split(os.environ.get("ZAREV_LAUNCHER", ""))
 # What the launcher needs from the environment besides PATH.
 LAUNCHER_ENVIRONMENT = ("HOME", "WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER")
+# Where a build measured for coverage says that it could not write its
+# counts (under a file-size limit), instead of on the program's standard
+# error (make coverage).
+MEASURE_ENVIRONMENT = ("GCOV_ERROR_FILE",)
 
 
 # Whether the program is the WebAssembly build run by Node (make test-web).
@@ -143,6 +147,13 @@ def report(identifier_and_message):
     return b"*ERR* " + identifier_and_message.encode() + CRLF
 
 
+def program_environment(path="/usr/bin:/bin"):
+    """The environment the program runs with: PATH, and what the launcher
+    or the coverage measurement needs."""
+    names = MEASURE_ENVIRONMENT + (LAUNCHER_ENVIRONMENT if LAUNCHER else ())
+    return {"PATH": path, **{k: os.environ[k] for k in names if k in os.environ}}
+
+
 class Workspace(unittest.TestCase):
     """A test case with a fresh, empty current directory for the program."""
 
@@ -199,9 +210,7 @@ class Workspace(unittest.TestCase):
         """Runs the program with answers on a pipe (or stdin, an open file,
         instead) and args on its command line, in the workspace or in cwd;
         returns the completed process with stdout and stderr as bytes."""
-        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-        if LAUNCHER:
-            environment.update({k: os.environ[k] for k in LAUNCHER_ENVIRONMENT if k in os.environ})
+        environment = program_environment(os.environ.get("PATH", "/usr/bin:/bin"))
         environment.update(env or {})
         command = list(prefix) + LAUNCHER + [ZAREV] + list(args)
         if shell is not None:  # a shell wrapper that changes the standard handles:
