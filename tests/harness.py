@@ -249,6 +249,28 @@ def wait_until_in_call(pid, calls, timeout=10):
         time.sleep(0.005)
 
 
+def child_running(pid, program, timeout=10):
+    """The child of process pid (a tracer, a shell) that runs the file
+    program, once it does; a tracer's own short-lived children are passed
+    over. Fails on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+                children = [int(child) for child in f.read().split()]
+        except OSError:
+            children = []
+        for child in children:
+            try:
+                if os.path.samefile("/proc/%d/exe" % child, program):
+                    return child
+            except OSError:
+                pass
+        if time.monotonic() > deadline:
+            raise AssertionError("process %d runs no %s" % (pid, program))
+        time.sleep(0.005)
+
+
 class Terminal:
     """The program at a pseudo-terminal in canonical mode with echo: output
     passes untranslated (no output processing) and control characters are
