@@ -385,6 +385,14 @@ class Terminal:
 
 def main():
     global ZAREV, WINDOWS
+    # The program starts with the keyboard signals as a terminal's user
+    # has them, also when the tests were started with them ignored (a
+    # background job of a shell without job control): an ignored signal
+    # stays ignored across exec, a caught one is reset to its default.
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+    if signal.getsignal(signal.SIGQUIT) == signal.SIG_IGN:
+        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
     ZAREV = os.path.abspath(sys.argv[1])
     with open(ZAREV, "rb") as f:
         WINDOWS = f.read(2) == b"MZ"
