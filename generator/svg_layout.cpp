@@ -282,24 +282,33 @@ void placeLabel(const Layout& layout, Taken& taken, Label& label, Point anchor,
     }
   }
   // The ring: RING_WAYS directions, turned from the first way to either
-  // side in turn, the nearer ring first.
+  // side in turn, the nearer ring first. The directions within a right
+  // angle of the first way come first, at every distance, so that a label
+  // stays on the side it belongs to (an angle's label in its arc, not
+  // behind its atom) wherever there is room on that side; then the others.
   constexpr int RING_WAYS = 24;
   constexpr double COSINE = 0.9659258262890683;  // of 15 degrees, 360 / RING_WAYS
   constexpr double SINE = 0.25881904510252074;
   const double farthest = std::max(CANVAS_WIDTH, CANVAS_HEIGHT);
-  for (double distance = gap; distance < farthest; distance += PLACE_STEP) {
-    Point left = ways.front();
-    Point right = ways.front();
-    for (int turn = 0; turn <= RING_WAYS / 2; ++turn) {
-      if (tryAt(anchor + left * (start(left) + distance - gap))) return;
-      if (turn > 0 && turn < RING_WAYS / 2 &&
-          tryAt(anchor + right * (start(right) + distance - gap))) {
-        return;
+  auto ring = [&](int firstTurn, int lastTurn) {
+    for (double distance = gap; distance < farthest; distance += PLACE_STEP) {
+      Point left = ways.front();
+      Point right = ways.front();
+      for (int turn = 0; turn <= lastTurn; ++turn) {
+        if (turn >= firstTurn) {
+          if (tryAt(anchor + left * (start(left) + distance - gap))) return true;
+          if (turn > 0 && turn < RING_WAYS / 2 &&
+              tryAt(anchor + right * (start(right) + distance - gap))) {
+            return true;
+          }
+        }
+        left = turned(left, COSINE, SINE);
+        right = turned(right, COSINE, -SINE);
       }
-      left = turned(left, COSINE, SINE);
-      right = turned(right, COSINE, -SINE);
     }
-  }
+    return false;
+  };
+  if (!ring(0, RING_WAYS / 4 - 1)) ring(RING_WAYS / 4, RING_WAYS / 2);
 }
 
 // The ways for a distance label: the normal of its bond, then that turned

@@ -747,6 +747,9 @@ class LabelsClear(Workspace):
         (6, 1, "1.7e308", "1.7e308", 10), (1, 2, "1e300", "1e300", 1),
         (14, 1, "2.3D-308", "4.5D-308", 179.9), (6, 1, "0.0123456789", "0.99999996", "0.0000051"),
         (6, 1, "-99999999.99999", "123456789", 45),
+        # A narrow angle with the A-A bond along its bisector, the B atoms
+        # beyond the second A (negative A-A): no room inside the arc.
+        (66, 64, -1, 1.0707, 12.93),
     ]
 
     def check(self, molecule, drawing, context):
