@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace recio {
@@ -46,12 +48,35 @@ TEST(RuntimeError, ReportLines) {
 }
 
 TEST(RuntimeError, ReportIsCutToTheBuffer) {
-  RuntimeError error(ErrorId::IO_09, "end of file");
-  char line[12];
-  EXPECT_EQ(error.composeReport(line, sizeof line), 11u);
-  EXPECT_STREQ(line, "*ERR* IO-09");
-  EXPECT_EQ(error.composeReport(line, 1), 0u);
-  EXPECT_STREQ(line, "");
+  // Every buffer, from none to more than enough, gets the longest prefix
+  // of the report that it holds with its terminating NUL, and not a byte
+  // past its end, wherever the cut falls: in the identifier, the message,
+  // the detail or the message's rest.
+  const RuntimeError error(ErrorId::IO_09, "end of file");
+  const std::string whole = reportOf(error);
+  for (std::size_t capacity = 0; capacity <= whole.size() + 2; ++capacity) {
+    SCOPED_TRACE(capacity);
+    char line[256];
+    std::memset(line, '#', sizeof line);
+    const std::size_t length = error.composeReport(line, capacity);
+    const std::size_t held = capacity == 0 ? 0 : std::min(whole.size(), capacity - 1);
+    EXPECT_EQ(length, held);
+    if (capacity > 0) {
+      EXPECT_EQ(std::string(line, length + 1), whole.substr(0, held) + '\0');
+    }
+    EXPECT_EQ(line[capacity], '#');
+  }
+}
+
+TEST(RuntimeError, DetailIsCutToItsRoom) {
+  // A detail longer than the error holds keeps its beginning.
+  const std::string longDetail(300, 'x');
+  const RuntimeError error(ErrorId::IO_09, longDetail.c_str());
+  const std::string kept = error.detail();
+  EXPECT_GT(kept.size(), 0u);
+  EXPECT_LT(kept.size(), longDetail.size());
+  EXPECT_EQ(kept, longDetail.substr(0, kept.size()));
+  EXPECT_EQ(reportOf(error), "*ERR* IO-09 system file error - " + kept);
 }
 
 }  // namespace
