@@ -452,6 +452,45 @@ std::string describe(char letter, unsigned w, unsigned d, double value) {
 
 unsigned clampWidth(long width) { return static_cast<unsigned>(std::clamp(width, 0L, 255L)); }
 
+// Iw.m by its rules: at least m digits (none for zero when m is 0), the
+// sign before them, right-justified in w, asterisks when they do not fit.
+std::string modelIntegerField(std::int32_t value, unsigned w, unsigned m) {
+  std::string text;
+  if (value != 0 || m != 0) {
+    const std::int64_t wide = value;
+    text = std::to_string(wide < 0 ? -wide : wide);
+    if (text.size() < m) text.insert(0, m - text.size(), '0');
+    if (value < 0) text.insert(0, 1, '-');
+  }
+  if (text.size() > w) return std::string(w, '*');
+  return std::string(w - text.size(), ' ') + text;
+}
+
+TEST(IntegerField, EveryWidthAndMinimumAgreesWithTheRules) {
+  // Every width up to 40 and every minimum up to past the width, for the
+  // values at each digit count's bounds, the extremes and a sample: the
+  // runs of blanks and zeros take every length the renderer fills in
+  // pieces (none, under 4, under 8, up to 16, more).
+  std::vector<std::int32_t> values = {0, std::numeric_limits<std::int32_t>::min(),
+                                      std::numeric_limits<std::int32_t>::max()};
+  for (std::int64_t power = 1; power <= 1000000000; power *= 10) {
+    for (std::int64_t v : {power - 1, power, power + 1}) {
+      values.push_back(static_cast<std::int32_t>(v));
+      values.push_back(static_cast<std::int32_t>(-v));
+    }
+  }
+  ValueSource source(44);
+  for (int i = 0; i < 20; ++i) values.push_back(static_cast<std::int32_t>(source.bits()));
+  for (std::int32_t value : values) {
+    for (unsigned w = 0; w <= 40; ++w) {
+      for (unsigned m = 0; m <= w + 2; ++m) {
+        ASSERT_EQ(renderField(renderIntegerField, value, w, m), modelIntegerField(value, w, m))
+            << "I" << w << "." << m << " of " << value;
+      }
+    }
+  }
+}
+
 TEST(FixedField, AgreesWithTheExactReference) {
   ValueSource source(22);
   for (const Sample& sample : samples()) {
