@@ -43,8 +43,8 @@ constexpr int PLACE_TRIES = 60;
 
 // What the labels keep clear of besides the atoms and the bonds: the
 // heading (its bold characters advance 0.64 em at most), the scale bar and
-// its text (a room of fixed width, longer than any text of the bar), and
-// the axes with their letters.
+// its text (as wide as the bar, at least a room of fixed width that is
+// longer than any text of the bar), and the axes with their letters.
 constexpr double HEADING_CHARACTER = 14;
 constexpr double HEADING_ASCENT = 24;
 constexpr double HEADING_DESCENT = 6;
@@ -397,7 +397,7 @@ Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::st
              HEADING_X + static_cast<double>(formula.size()) * HEADING_CHARACTER,
              HEADING_BASELINE + HEADING_DESCENT});
   taken.add({BAR_LEFT - BAR_BOX_MARGIN, BAR_LABEL_BASELINE - SMALL_TEXT_ASCENT,
-             BAR_LEFT + BAR_BOX_WIDTH, CANVAS_HEIGHT});
+             BAR_LEFT + std::max(BAR_BOX_WIDTH, layout.barLength + BAR_BOX_MARGIN), CANVAS_HEIGHT});
   taken.add({AXES_BOX_LEFT, AXES_BOX_TOP, CANVAS_WIDTH, CANVAS_HEIGHT});
   groupCoincidingAtoms(layout);
   if (const std::size_t lines = atomNoteLines(layout); lines > 0) {

@@ -283,12 +283,20 @@ def box_to_segment(box, a, b):
 
 def label_faults(drawing):
     """What each label covers, computed from the drawing's own geometry:
-    an atom's circle, a bond's stroke, another label."""
+    an atom's circle, a bond's stroke, another label, the scale bar or its
+    text."""
     faults = []
     bond_half_width = float(next(e.get("stroke-width") for e in drawing.root.iter(TAG + "g")
                                  if e.get("id") == "bonds")) / 2
     boxes = [(t[0], label_box(t[0], t[1], t[2], t[3])) for t in drawing.labels()]
+    bar = [text_box(*t[:5]) for t in drawing.texts_in("scale-bar")]
+    for _, ids, points in drawing.paths:
+        if "scale-bar" in ids:
+            xs, ys = [x for x, _ in points], [y for _, y in points]
+            bar.append((min(xs) - 1, min(ys) - 1, max(xs) + 1, max(ys) + 1))  # stroke 2
     for i, (text, box) in enumerate(boxes):
+        if any(boxes_overlap(box, part) for part in bar):
+            faults.append(("covers the scale bar", text, None))
         for atom in drawing.atoms:
             if box_to_point(box, (atom[4], atom[5])) < atom[6]:
                 faults.append(("covers an atom", text, atom[0]))
