@@ -106,9 +106,15 @@ test-sanitize: sanitize
 # assumes any call may throw, and branches that no source line holds, are
 # left out (gcovr --exclude-throw-branches --exclude-unreachable-branches);
 # the branches no test can reach are listed in doc/testing.md.
+# A run that cannot write all its counts (under a file-size limit, or with
+# a failure injected into libgcov's own calls at the end of a run) leaves a
+# counts file half merged: a count derived from the others can then come
+# out below zero, which gcovr cannot parse. It skips such a line
+# (--gcov-ignore-parse-errors, with a warning); the figures move by a
+# branch or two at most.
 GCOVR_FILTER = --root . --object-directory build/coverage --filter 'recio/' --filter 'generator/' \
 	--exclude-directories 'build/coverage/CMakeFiles/[0-9.]+' \
-	--exclude-throw-branches --exclude-unreachable-branches
+	--exclude-throw-branches --exclude-unreachable-branches --gcov-ignore-parse-errors
 coverage:
 	cmake --preset coverage >/dev/null
 	cmake --build --preset coverage
