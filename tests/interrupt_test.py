@@ -143,35 +143,40 @@ class InterruptWhileWriting(harness.Workspace):
     def test_no_report_where_every_look_at_an_output_fails(self):
         # After the interrupt nothing waits: an output takes the report
         # only if a look at it (poll) says it takes bytes at once. When the
-        # look itself fails, the report is not written there, even to a
-        # standard error that would have taken it: strace fails every poll.
+        # look itself fails, with any error poll can meet, the report is not
+        # written there, even to a standard error that would have taken it:
+        # strace fails every poll.
         strace = shutil.which("strace")
         if strace is None:
             self.skipTest("strace fails the program's polls")
         if os.environ.get("ZAREV_SANITIZED"):
             self.skipTest("LeakSanitizer cannot run under ptrace")
-        self.put("f01", b"kept\r\n")
-        read_end, write_end, fill = self.full_pipe_but(0)
-        run = subprocess.Popen([strace, "-qq", "-o", "/dev/null", "-e", "trace=poll,ppoll",
-                                "-e", "inject=poll,ppoll:error=ENOMEM", harness.ZAREV],
-                               cwd=self.dir, stdin=subprocess.PIPE, stdout=write_end,
-                               stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
-        os.close(write_end)
-        run.stdin.write(EXAMPLE_ANSWERS)
-        run.stdin.close()
-        try:
-            program = harness.child_running(run.pid, harness.ZAREV)
-            harness.wait_until_in_call(program, harness.WRITE_CALLS)
-            os.kill(program, signal.SIGINT)
-            self.assertEqual(run.wait(timeout=10), 1)  # strace ends as the program did
-        finally:
-            run.kill()
-            run.wait()
-        self.assertEqual(run.stderr.read(), b"")
-        run.stderr.close()
-        self.assertEqual(self.read_all(read_end), fill)
-        self.assertEqual(self.content("zarevn.out"), b"")
-        self.assertEqual(self.content("f01"), b"kept\r\n")
+        for error in ("ENOMEM", "EINTR", "EINVAL", "EFAULT"):
+            with self.subTest(error=error):
+                self.renew()
+                self.put("f01", b"kept\r\n")
+                read_end, write_end, fill = self.full_pipe_but(0)
+                run = subprocess.Popen(
+                    [strace, "-qq", "-o", "/dev/null", "-e", "trace=poll,ppoll",
+                     "-e", "inject=poll,ppoll:error=" + error, harness.ZAREV],
+                    cwd=self.dir, stdin=subprocess.PIPE, stdout=write_end,
+                    stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+                os.close(write_end)
+                run.stdin.write(EXAMPLE_ANSWERS)
+                run.stdin.close()
+                try:
+                    program = harness.child_running(run.pid, harness.ZAREV)
+                    harness.wait_until_in_call(program, harness.WRITE_CALLS)
+                    os.kill(program, signal.SIGINT)
+                    self.assertEqual(run.wait(timeout=10), 1)  # strace ends as the program did
+                finally:
+                    run.kill()
+                    run.wait()
+                self.assertEqual(run.stderr.read(), b"")
+                run.stderr.close()
+                self.assertEqual(self.read_all(read_end), fill)
+                self.assertEqual(self.content("zarevn.out"), b"")
+                self.assertEqual(self.content("f01"), b"kept\r\n")
 
     def interrupt_marked(self, pid):
         """Whether the program's interrupt mark (interruptPending) is set,
