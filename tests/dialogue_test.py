@@ -21,7 +21,7 @@ class CompleteRun(harness.Workspace):
         answers = b"\n  6,\r\n\t1 7\n 1339D-3\n\n1.086\r\n1176-1"
         result = self.run_zarev(answers)
         self.assertEqual(result.stdout, DIALOGUE)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
 
@@ -53,7 +53,7 @@ class RejectedAnswers(harness.Workspace):
                 self.renew()
                 result = self.run_zarev(answers)
                 self.assertEqual(result.stdout, BANNER + transcript)
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(len(self.content("zarevn.out")), 493)
 
 
@@ -106,7 +106,7 @@ class ConsoleOutputFile(harness.Workspace):
     def test_redirected_to_a_file_complete_run(self):
         with open(self.path("console.txt"), "wb") as console:
             result = self.run_zarev(EXAMPLE_ANSWERS, stdout=console)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("console.txt"), DIALOGUE)
         self.assertTrue(self.content("console.txt").endswith(b"B-A-B = ? "))
 

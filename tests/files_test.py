@@ -29,14 +29,14 @@ class Replacement(harness.Workspace):
         self.put("zarevn.out", b"x" * 100000)
         self.put("f01", b"old line\n" * 5000)
         result = self.run_zarev(EXAMPLE_ANSWERS)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
     def test_second_run_leaves_only_its_own_content(self):
         self.run_zarev(b"6\n1\n1e308\n1.086\n117.6\n")
         result = self.run_zarev(EXAMPLE_ANSWERS)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
@@ -46,7 +46,7 @@ class ExtremeValues(harness.Workspace):
         # 1e308 angstrom overflows to infinity in bohr; the run completes.
         result = self.run_zarev(b"6\n1\n1e308\n1.086\n117.6\n")
         self.assertEqual(result.stdout, DIALOGUE)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("zarevn.out"), lines(
             "    8",
             "    1    1    1    1    1    1    1    1",
@@ -68,7 +68,7 @@ class ExtremeValues(harness.Workspace):
     def test_zero_distances_and_94(self):
         # Negative zeros are written like zeros; 94 fits its field.
         result = self.run_zarev(b"94\n94\n0\n0\n90\n")
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("f01"), F01_HEADER + lines(
             "   94    1   0.00000   0.00000   0.00000",
             "   94    1   0.00000   0.00000   0.00000",
@@ -95,7 +95,7 @@ class Redirection(harness.Workspace):
             with self.subTest(env=env):
                 self.renew()
                 result = self.run_zarev(EXAMPLE_ANSWERS, env=env)
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.returncode, 0, result.stderr)
                 expected = EXAMPLE_F01 if replaced == "f01" else EXAMPLE_ZAREVN_OUT
                 self.assertEqual(self.content(written), expected)
                 self.assertNotIn(replaced, self.files())
@@ -301,7 +301,7 @@ class SpecialPlaces(harness.Workspace):
             with self.subTest(run=run + 1):
                 result = self.run_zarev(EXAMPLE_ANSWERS, cwd=deep)
                 self.assertEqual(result.stdout, DIALOGUE)
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.returncode, 0, result.stderr)
                 for name, content in (("zarevn.out", EXAMPLE_ZAREVN_OUT), ("f01", EXAMPLE_F01)):
                     with open(os.path.join(deep, name), "rb") as f:
                         self.assertEqual(f.read(), content)

@@ -197,7 +197,7 @@ class Workspace(unittest.TestCase):
         extra_files = extra_files or {}
         self.assertEqual(result.stdout, DIALOGUE)
         self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
         for name, content in extra_files.items():

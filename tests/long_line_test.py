@@ -54,7 +54,7 @@ class LongLines(harness.Workspace):
                     self.assertEqual(self.content("f01"), b"")
                 else:
                     self.assertEqual(result.stdout, DIALOGUE)
-                    self.assertEqual(result.returncode, 0)
+                    self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(self.content("f01").split(CRLF)[1] + CRLF, first_atom(expected))
 
     @harness.native_only("a pseudo-terminal is no console to a program under a launcher")

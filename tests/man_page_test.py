@@ -66,7 +66,7 @@ class AgreesWithTheProgram(harness.Workspace):
         example = page.split("$ cat ethylene.xyz\n")[1].split("\n.fi\n")[0]
         expected = example.replace("\\-", "-").replace("\n", "\r\n") + "\r\n"
         result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "ethylene.xyz"])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("ethylene.xyz").decode(), expected)
 
 

@@ -46,7 +46,7 @@ class Memcheck(harness.Workspace):
 
     def test_complete_run(self):
         result, allocations = self.memcheck(EXAMPLE_ANSWERS)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
         self.assertEqual(self.content("f01"), EXAMPLE_F01)
         self.assertLessEqual(allocations, NAMED_BUFFERS + RUNTIME_BLOCKS)
@@ -56,7 +56,7 @@ class Memcheck(harness.Workspace):
         self.renew()
         long_dialogue = b"0\n" * 200 + b"\n" * 500 + b"6\n1\n1.339\n1.086\n" + b"0\n180\n" * 100 + b"117.6\n"
         result, long = self.memcheck(long_dialogue)
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(long, short)
 
     def test_failed_run(self):

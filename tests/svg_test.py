@@ -861,7 +861,7 @@ class LikeTheOtherFiles(Workspace):
         with open(DOC_SVG, "rb") as f:
             committed = f.read()
         result = self.run_zarev(EXAMPLE_ANSWERS, args=["--svg", "e.svg", "--xyz", "e.xyz"])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("e.xyz"), EXAMPLE_XYZ)
         self.assertEqual(self.content("e.svg"), committed)
 
@@ -897,14 +897,14 @@ class LikeTheOtherFiles(Workspace):
         self.run_zarev(b"6\n1\n1.339\n", args=["--svg", "m.svg"])  # ends at a prompt
         self.assertEqual(self.content("m.svg"), b"old content\n" * 2000)
         result = self.run_zarev(EXAMPLE_ANSWERS, args=["--svg", "m.svg"])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         with open(DOC_SVG, "rb") as f:
             self.assertEqual(self.content("m.svg"), f.read())
 
     def test_environment_variable_redirects_it(self):
         result = self.run_zarev(EXAMPLE_ANSWERS, args=["--svg", "picture"],
                                 env={"Picture": "other.svg"})
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.files(), ["f01", "other.svg", "zarevn.out"])
 
 

@@ -44,7 +44,7 @@ class Content(harness.Workspace):
         # written with all its digits; the title keeps its fields, asterisks
         # and all; the angle always fits.
         result = self.run_zarev(b"6\n6\n2e7\n1e-3\n90\n", args=["--xyz", "mol.xyz"])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("mol.xyz"), lines(
             "6",
             "C6  A-A = ******************  A-B =       0.0010000000  B-A-B =   90.0000000000",
@@ -57,7 +57,7 @@ class Content(harness.Workspace):
 
     def test_two_letter_symbols_and_negative_values(self):
         result = self.run_zarev(b"94\n17\n-2.5\n1.25\n179.5\n", args=["--xyz", "m"])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("m"), lines(
             "6",
             "Pu2Cl4  A-A =      -2.5000000000  A-B =       1.2500000000  B-A-B =  179.5000000000",
@@ -121,7 +121,7 @@ class WideCoordinates(harness.Workspace):
             with self.subTest(seed=seed, aa=aa, ab=ab, angle=angle):
                 result = self.run_zarev(("6\n1\n%s\n%s\n%s\n" % (aa, ab, angle)).encode(),
                                         args=["--xyz", name])
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.returncode, 0, result.stderr)
                 atoms = self.content(name).split(b"\r\n")[2:8]
                 # The A atoms lie on z at plus and minus half of A-A, exactly.
                 half = float(aa) / 2
@@ -154,7 +154,7 @@ class WideCoordinates(harness.Workspace):
         # A-B and A-A near the largest double: the z of the B atoms passes
         # it. No digits to write: "inf" in the 18 places, as before.
         result = self.run_zarev(b"6\n1\n1.79e308\n1.79e308\n1e-5\n", args=["--xyz", "m.xyz"])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         atoms = self.content("m.xyz").split(b"\r\n")[2:8]
         for atom, z in zip(atoms[2:], ("inf", "inf", "-inf", "-inf")):
             self.assertTrue(atom.endswith(b" " + z.rjust(18).encode()), atom)
@@ -202,7 +202,7 @@ class LikeTheOtherFiles(harness.Workspace):
         self.run_zarev(b"6\n1\n", args=["--xyz", "mol.xyz"])  # ends at a prompt
         self.assertEqual(self.content("mol.xyz"), b"old content\n" * 1000)
         result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "mol.xyz"])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.content("mol.xyz"), EXAMPLE_XYZ)
 
     def test_a_file_the_run_writes_already_is_refused_at_its_connection(self):
@@ -217,7 +217,7 @@ class LikeTheOtherFiles(harness.Workspace):
                 self.renew()
                 result = self.run_zarev(EXAMPLE_ANSWERS, args=args, env=environment)
                 if console is None:
-                    self.assertEqual(result.returncode, 0)
+                    self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(self.content("f01"), EXAMPLE_XYZ)
                     self.assertEqual(self.content("second.txt"), EXAMPLE_F01)
                 else:
@@ -229,7 +229,7 @@ class LikeTheOtherFiles(harness.Workspace):
     def test_environment_variable_redirects_it(self):
         result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "geometry"],
                                 env={"Geometry": "other.xyz"})
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.files(), ["f01", "other.xyz", "zarevn.out"])
         self.assertEqual(self.content("other.xyz"), EXAMPLE_XYZ)
 
@@ -282,7 +282,7 @@ class ReadByOpenBabel(harness.Workspace):
     @unittest.skipUnless(shutil.which("obabel"), "the obabel command is not installed")
     def test_obabel_command_reports_and_converts(self):
         result = self.run_zarev(EXAMPLE_ANSWERS, args=["--xyz", "mol.xyz"])
-        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.returncode, 0, result.stderr)
         report_ = subprocess.run(["obabel", "mol.xyz", "-oreport"], cwd=self.dir,
                                  capture_output=True, check=True).stdout.decode()
         self.assertIn("FORMULA: C2H4", report_)
