@@ -215,10 +215,24 @@ class Workspace(unittest.TestCase):
         command = list(prefix) + LAUNCHER + [ZAREV] + list(args)
         if shell is not None:  # a shell wrapper that changes the standard handles:
             command = ["/bin/sh", "-c", shell] + command  # exec "$0" "$@" ...
-        return subprocess.run(command, input=answers if stdin is None else None, stdin=stdin,
-                              stdout=stdout, stderr=stderr,
-                              cwd=cwd or self.dir, env=environment, timeout=timeout,
-                              preexec_fn=preexec_fn, pass_fds=pass_fds)
+        for attempt in range(3):
+            result = subprocess.run(command, input=answers if stdin is None else None,
+                                    stdin=stdin, stdout=stdout, stderr=stderr,
+                                    cwd=cwd or self.dir, env=environment, timeout=timeout,
+                                    preexec_fn=preexec_fn, pass_fds=pass_fds)
+            if attempt == 2 or not (stdin is None and wine_did_not_start(result)):
+                return result
+            sys.stderr.write("Wine did not start the program, so it runs again: %r\n"
+                             % result.stderr[-300:])
+
+
+def wine_did_not_start(result):
+    """Whether Wine failed before the program ran: a failure status, not a
+    byte from the program (its banner comes first), and a line of Wine's own
+    on standard error ("wine: ...", "wine client error: ..."). Rare, and the
+    launcher's fault, not the program's."""
+    return (WINDOWS and result.returncode != 0 and result.stdout == b""
+            and re.search(rb"(^|\n)wine( client error)?:", result.stderr or b"") is not None)
 
 
 # System calls as /proc/PID/syscall numbers them on x86-64 (also the host
