@@ -133,7 +133,7 @@ def run(setting, strace_options, keep_trace=False):
         trace = os.path.join(top, "trace") if keep_trace else "/dev/null"
         command = [STRACE, "-f", "-qq", "-o", trace] + strace_options + ["--", harness.ZAREV]
         command += list(setting.options)
-        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        environment = harness.program_environment(os.environ.get("PATH", "/usr/bin:/bin"))
         if setting.console == "pipe":
             done = subprocess.run(command, input=EXAMPLE_ANSWERS, capture_output=True, cwd=work,
                                   env=environment, timeout=60)

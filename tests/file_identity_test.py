@@ -68,7 +68,7 @@ class HeldAfterARefusal(harness.Workspace):
                 read_end, write_end = full_pipe()
                 first = subprocess.Popen([harness.ZAREV, *args], cwd=self.dir, stdin=subprocess.PIPE,
                                          stdout=write_end, stderr=subprocess.PIPE,
-                                         env={"PATH": "/usr/bin:/bin", **environment})
+                                         env={**harness.program_environment(), **environment})
                 os.close(write_end)
                 try:
                     harness.wait_until_in_call(first.pid, harness.WRITE_CALLS)

@@ -242,19 +242,30 @@ WRITE_CALLS = (1,)  # write
 OPEN_CALLS = (2, 257)  # open, openat
 
 
+def process_state(pid):
+    """The state letter of process pid (S: sleeping) and the system call it
+    is in, by number, as /proc shows them; the call empty when there is
+    none to see (a zombie), both when the process is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "", ""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            call = (f.read().split() or [""])[0]
+    except OSError:
+        call = ""
+    return state, call
+
+
 def wait_until_in_call(pid, calls, timeout=10):
     """Waits until process pid sleeps in one of the system calls calls: the
     program waits for input, or its write waits on a full pipe or a stopped
     terminal. Fails on timeout."""
     deadline = time.monotonic() + timeout
     while True:
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
-            with open("/proc/%d/syscall" % pid) as f:
-                call = f.read().split()[0]
-        except OSError:
-            state, call = "", ""
+        state, call = process_state(pid)
         if state == "S" and call.isdigit() and int(call) in calls:
             return
         if time.monotonic() > deadline:
@@ -302,7 +313,7 @@ class Terminal:
             try:
                 self.prepare_terminal()
                 os.chdir(cwd)
-                os.execvpe(command[0], command, environment or {"PATH": "/usr/bin:/bin"})
+                os.execvpe(command[0], command, environment or program_environment())
             finally:
                 os._exit(127)
         self.pid = pid

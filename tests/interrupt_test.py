@@ -29,7 +29,7 @@ CONSOLE_BUFFER = 128  # console text to a pipe goes out in pieces of this size
 class InterruptWhileWriting(harness.Workspace):
     def start(self, stdout, stdin=subprocess.PIPE, preexec_fn=None, stderr=subprocess.PIPE):
         return subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=stdin, stdout=stdout,
-                                stderr=stderr, env={"PATH": "/usr/bin:/bin"},
+                                stderr=stderr, env=harness.program_environment(),
                                 preexec_fn=preexec_fn)
 
     def full_pipe_but(self, room):
@@ -160,7 +160,7 @@ class InterruptWhileWriting(harness.Workspace):
                     [strace, "-qq", "-o", "/dev/null", "-e", "trace=poll,ppoll",
                      "-e", "inject=poll,ppoll:error=" + error, harness.ZAREV],
                     cwd=self.dir, stdin=subprocess.PIPE, stdout=write_end,
-                    stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+                    stderr=subprocess.PIPE, env=harness.program_environment())
                 os.close(write_end)
                 run.stdin.write(EXAMPLE_ANSWERS)
                 run.stdin.close()

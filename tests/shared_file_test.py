@@ -138,7 +138,7 @@ class StandardHandlesAreConnections(harness.Workspace):
     @harness.not_under_node("Node writes a file at a position, which a terminal refuses")
     def test_a_terminal_stays_exempt(self):
         # f01 appears on the screen after the last answer.
-        term = harness.Terminal(self.dir, environment={"PATH": "/usr/bin:/bin", "F01": "/dev/stdout"})
+        term = harness.Terminal(self.dir, environment={**harness.program_environment(), "F01": "/dev/stdout"})
         term.read_until(BANNER + P1)
         term.type(EXAMPLE_ANSWERS)
         self.assertEqual(term.finish(), 0)
@@ -208,7 +208,7 @@ class RunsSideBySide(harness.Workspace):
 
         runs = [subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=subprocess.PIPE,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                 env={"PATH": "/usr/bin:/bin"})
+                                 env=harness.program_environment())
                 for _ in range(20)]
         outcomes = {n: run.communicate(answers(n), timeout=30)[0:1] + (run.returncode,)
                     for n, run in enumerate(runs, start=1)}

@@ -49,7 +49,7 @@ class FullFifo(harness.Workspace):
                     os.close(answering)
                     run = subprocess.Popen([harness.ZAREV, "--xyz", "mol.xyz", "--svg", "mol.svg"],
                                            cwd=self.dir, stdin=answers, stdout=subprocess.PIPE,
-                                           stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+                                           stderr=subprocess.PIPE, env=harness.program_environment())
                     os.close(answers)
                     received = self.read_slowly(reader, run.pid, self.path(fifo_name))
                     stdout, stderr = run.communicate(timeout=30)
@@ -81,11 +81,8 @@ def waiting_to_write(pid, fifo, timeout=10):
     fifo = os.path.realpath(fifo)
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
+        state, call = harness.process_state(pid)
         try:
-            with open("/proc/%d/stat" % pid) as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
-            with open("/proc/%d/syscall" % pid) as f:
-                call = f.read().split()[0]
             holds = any(os.readlink("/proc/%d/fd/%s" % (pid, fd)) == fifo
                         for fd in os.listdir("/proc/%d/fd" % pid))
         except OSError:

@@ -200,7 +200,7 @@ class TerminalInputPipedOutput(harness.Workspace):
         attrs[3] = (attrs[3] | termios.ICANON) & ~termios.ECHO
         termios.tcsetattr(slave, termios.TCSANOW, attrs)
         run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=slave, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env={"PATH": "/usr/bin:/bin"})
+                               stderr=subprocess.PIPE, env=harness.program_environment())
         os.close(slave)
         try:
             received = b""
@@ -231,7 +231,7 @@ class TerminalInputPipedOutput(harness.Workspace):
         attrs[1] &= ~termios.OPOST
         termios.tcsetattr(slave, termios.TCSANOW, attrs)
         run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=subprocess.PIPE, stdout=slave,
-                               stderr=slave, env={"PATH": "/usr/bin:/bin"})
+                               stderr=slave, env=harness.program_environment())
         os.close(slave)
         try:
             screen = b""

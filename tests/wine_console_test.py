@@ -24,8 +24,7 @@ class WineConsole(harness.Terminal):
     """The program under the launcher at a pseudo-terminal."""
 
     def __init__(self, cwd):
-        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-        environment.update({k: os.environ[k] for k in harness.LAUNCHER_ENVIRONMENT if k in os.environ})
+        environment = harness.program_environment(os.environ.get("PATH", "/usr/bin:/bin"))
         super().__init__(cwd, harness.LAUNCHER + [harness.ZAREV], environment)
 
     def prepare_terminal(self):

@@ -88,16 +88,13 @@ def waits_for_an_answer(term, timeout=10):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         term.read_some(0.005)
+        state, call = harness.process_state(term.pid)  # nothing while it starts (exec)
+        if state == "Z":
+            return False
         try:
-            with open("/proc/%d/stat" % term.pid) as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
-            if state == "Z":
-                return False
-            with open("/proc/%d/syscall" % term.pid) as f:
-                call = f.read().split()
-            waiting = (state == "S" and call and call[0].isdigit()
-                       and int(call[0]) in harness.READ_CALLS and term.unread_input() == 0)
-        except OSError:  # while the program starts (exec) or ends
+            waiting = (state == "S" and call.isdigit() and int(call) in harness.READ_CALLS
+                       and term.unread_input() == 0)
+        except OSError:  # it ends meanwhile
             continue
         if waiting:
             while select.select([term.fd], [], [], 0)[0] and term.read_some(0):
