@@ -1,5 +1,5 @@
-# make run    build, then start the dialogue at the terminal
-# make test   build, then run every test
+# make run    build the program, then start the dialogue at the terminal
+# make test   build everything, then run every test
 # make bench  build and run the benchmarks
 # make package   the .tar.gz in build/release, and the source package and the
 #                .debs in build/deb (make deb)
@@ -25,7 +25,7 @@
 # make test-web  the whole-program tests against zarev.js under Node, then the
 #                page in headless Chromium and Firefox against the native program
 # make browser-modules  the page tests' npm packages in tests/browser/node_modules
-.PHONY: all build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
+.PHONY: all configure build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
 	test-windows clean package install package-windows test-deb web test-web deb \
 	autopkgtest reproducible browser-modules coverage test-faults
 
@@ -40,14 +40,28 @@ export SOURCE_DATE_EPOCH
 
 all: build
 
-build:
+configure:
 	cmake --preset release >/dev/null
+
+build: configure
 	cmake --build --preset release
 
-run: build
+# The program alone: it needs no test tool.
+run: configure
+	cmake --build --preset release --target zarev
 	./build/release/zarev
 
-test: build
+# A missing test tool is named before anything is built; a tool that only
+# some tests use is named too, and those tests skip, saying so.
+TEST_TOOLS = obabel:openbabel rsvg-convert:librsvg2-bin chromium:chromium man:man-db \
+	strace:strace valgrind:valgrind pkg-config:pkgconf
+test: configure
+	@if [ -f build/release/missing-test-tools.txt ]; then \
+	  cat build/release/missing-test-tools.txt >&2; exit 1; fi
+	@absent=""; for entry in $(TEST_TOOLS); do \
+	  command -v $${entry%%:*} >/dev/null || absent="$$absent $${entry%%:*} ($${entry##*:})"; \
+	done; [ -z "$$absent" ] || echo "Not installed, so the tests that need them skip:$$absent (Debian packages)"
+	cmake --build --preset release
 	ctest --preset release
 
 PREFIX ?= /usr/local
