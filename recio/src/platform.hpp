@@ -154,11 +154,15 @@ void setFloatingPointEnvironment() noexcept;
 // Calls routine (from signal context: it may only touch atomics) on each
 // Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, and a
 // read or write of readBytes or writeBytes whose abandon mark the routine
-// has set gives way, whether it waits already or is about to. A write to a
-// pipe without reader, or past the file-size limit, fails instead of
-// killing the process. A keyboard signal that the program was started
-// with ignored (a background job of a script) stays ignored.
+// has set gives way, whether it waits already or is about to. A keyboard
+// signal that the program was started with ignored (a background job of a
+// script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
+
+// A write to a pipe without reader, or past the file-size limit, fails like
+// any other write (and is reported) instead of ending the process: on
+// Linux SIGPIPE and SIGXFSZ are ignored.
+void ignoreWriteFailureSignals() noexcept;
 
 // Shows a report when standard output is not a valid handle: on Windows in
 // a system-modal message box with an empty title, which the run waits on

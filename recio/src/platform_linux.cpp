@@ -247,9 +247,13 @@ void installInterruptHandler(void (*routine)()) noexcept {
       sigaction(signal, &inherited, nullptr);  // started ignored: it stays ignored
     }
   }
-  // A write to a pipe without reader, or one past the file-size limit,
-  // fails like any other write (EPIPE, EFBIG) instead of ending the process
-  // between two system calls.
+}
+
+// A write to a pipe without reader, or one past the file-size limit, fails
+// like any other write (EPIPE, EFBIG) instead of ending the process between
+// two system calls.
+void ignoreWriteFailureSignals() noexcept {
+  struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);

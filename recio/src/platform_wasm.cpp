@@ -142,6 +142,9 @@ void setFloatingPointEnvironment() noexcept {}
 // No keyboard interrupt reaches the program here.
 void installInterruptHandler(void (*)()) noexcept {}
 
+// A write that fails here fails as an error: no signal ends the program.
+void ignoreWriteFailureSignals() noexcept {}
+
 // No message box here: the report goes to standard error.
 void showReportWithoutStandardOutput(const char* text, std::size_t length,
                                      const std::atomic<bool>*) noexcept {

@@ -287,11 +287,14 @@ void setFloatingPointEnvironment() noexcept {
 }
 
 void installInterruptHandler(void (*routine)()) noexcept {
-  // A write to a pipe without reader simply fails on Windows, and a console
-  // read is not restarted behind the program's back: nothing else to set.
+  // A console read is not restarted behind the program's back: nothing
+  // else to set.
   interruptRoutine = routine;
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
+
+// A write to a pipe without reader, or past a limit, simply fails here.
+void ignoreWriteFailureSignals() noexcept {}
 
 void showReportWithoutStandardOutput(const char* text, std::size_t length,
                                      const std::atomic<bool>*) noexcept {
