@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +167,18 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::at
                     : transferGivingWay(true, fd(handle), const_cast<void*>(bytes), size, *abandon);
   if (put < 0) return errno;
   count = static_cast<std::size_t>(put);
+  return 0;
+}
+
+// In canonical mode a read ends at the end of a line: at LF, at the EOL or
+// EOL2 character where one is set (a character set to 0 is disabled), or
+// at Ctrl-D, which hands over what was typed without a line end.
+int queryTerminal(Handle handle, TerminalSettings& settings) noexcept {
+  struct termios terminal;
+  if (tcgetattr(fd(handle), &terminal) != 0) return errno;
+  settings.lineMode = (terminal.c_lflag & ICANON) != 0;
+  settings.otherLineEnds[0] = static_cast<char>(terminal.c_cc[VEOL]);
+  settings.otherLineEnds[1] = static_cast<char>(terminal.c_cc[VEOL2]);
   return 0;
 }
 
