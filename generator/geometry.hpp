@@ -7,10 +7,19 @@
 
 namespace zarev {
 
-// The single-precision Bohr radius 0.5291772, widened to double.
-inline constexpr double ANGSTROM_PER_BOHR = std::bit_cast<double>(0x3FE0EF0500000000ULL);
-// 180 divided by the single-precision pi, computed in double.
-inline constexpr double DEGREES_PER_RADIAN = std::bit_cast<double>(0x404CA5DC0D03CF26ULL);
+// The two conversions, each written as the exact value of its double; each
+// shapes the tenth significant digit of the bohr coordinates, so that a more
+// accurate Bohr radius or pi would change the files.
+//
+// The Bohr radius in angstrom as single precision has it: the float nearest
+// to 0.5291772, widened to double (not 0.52917721).
+inline constexpr double ANGSTROM_PER_BOHR = 0.529177188873291015625;
+static_assert(ANGSTROM_PER_BOHR == static_cast<double>(0.5291772f));
+static_assert(std::bit_cast<std::uint64_t>(ANGSTROM_PER_BOHR) == 0x3FE0EF0500000000);
+// 180 divided, in double, by the float nearest to pi (3.1415927410125732421875),
+// not 180/pi = 57.29577951308232.
+inline constexpr double DEGREES_PER_RADIAN = 57.2957779186820488348530489020049571990966796875;
+static_assert(std::bit_cast<std::uint64_t>(DEGREES_PER_RADIAN) == 0x404CA5DC0D03CF26);
 
 struct GeometryInput {
   std::int32_t zCentral = 0;

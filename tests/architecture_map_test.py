@@ -1,6 +1,7 @@
 """The map of the code (doc/architecture.md) names, for each rule a user can
-observe, the function that decides it. Every name it gives must be defined
-in the file it gives, so that the map cannot drift from the code."""
+observe, what decides it: a function, a type, a constant or a table. Every
+name of every row must be defined in the file it gives, so that the map
+cannot drift from the code."""
 
 import os
 import re
@@ -34,19 +35,25 @@ def named_functions(cell):
 
 def defines(source, name):
     """Whether source defines name: a function (its definition or, in a
-    header, its declaration starts a line outside any block), or a type."""
-    function = re.compile(r"^(?![ \t]|return\b|#)[^;=(]*?\b(?:\w+::)*" + re.escape(name) + r"\s*\(",
+    header, its declaration starts a line outside any block), a type, or a
+    constant or table (a declaration outside any block that gives it its
+    value: "constexpr double LIMIT = ...", "constexpr Row TABLE[] = {")."""
+    outside_block = r"^(?![ \t]|return\b|#)[^;=(]*?\b"
+    function = re.compile(outside_block + r"(?:\w+::)*" + re.escape(name) + r"\s*\(", re.MULTILINE)
+    constant = re.compile(outside_block + re.escape(name) + r"\s*(?:\[[^\]]*\]\s*)?(?:=|\{)",
                           re.MULTILINE)
     kind = re.compile(r"\b(?:class|struct|enum class|enum)\s+" + re.escape(name) + r"\b")
     # The page's script: a function statement, at any depth.
     script_function = re.compile(r"^[ \t]*function\s+" + re.escape(name) + r"\s*\(", re.MULTILINE)
-    return bool(function.search(source) or kind.search(source) or script_function.search(source))
+    return any(pattern.search(source) for pattern in (function, constant, kind, script_function))
 
 
 class ArchitectureMap(unittest.TestCase):
     def test_every_named_function_is_defined_where_the_map_says(self):
         rows = rule_table()
         self.assertGreater(len(rows), 20)
+        for row in rows:
+            self.assertEqual(len(row), 2, "a row of two cells: %r" % (row,))
         for rule, cell in rows:
             pairs = named_functions(cell)
             self.assertTrue(pairs, "no function named for %r" % rule)
@@ -59,14 +66,25 @@ class ArchitectureMap(unittest.TestCase):
     def test_the_check_tells_a_definition_from_a_call(self):
         source = ("int used(int x);\n"
                   "void Owner::decides(int x) {\n"
-                  "  return used(x) + called(x);\n"
+                  "  return used(x) + called(x) + LIMIT;\n"
                   "}\n"
                   "struct Thing {};\n"
                   "  function nested(a) {\n"
                   "    return show(a);\n"
-                  "  }\n")
+                  "  }\n"
+                  "inline constexpr double LIMIT = 1.5;\n"
+                  "constexpr std::array<Row, 2> TABLE = {{\n"
+                  "    {1, 2}, {3, 4},\n"
+                  "}};\n"
+                  "constexpr Row ROWS[] = {{1, 2}};\n"
+                  "constexpr Text FRAME =\n"
+                  "    parse(BORDER);\n"
+                  "int copy = COPIED;\n"
+                  "  const int LOCAL = 2;\n")
         cases = [("decides", True), ("used", True), ("Thing", True), ("called", False),
-                 ("absent", False), ("nested", True), ("show", False)]
+                 ("absent", False), ("nested", True), ("show", False), ("LIMIT", True),
+                 ("TABLE", True), ("ROWS", True), ("FRAME", True), ("BORDER", False),
+                 ("COPIED", False), ("LOCAL", False)]
         for name, expected in cases:
             with self.subTest(name=name):
                 self.assertEqual(defines(source, name), expected)

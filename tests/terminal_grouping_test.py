@@ -1,8 +1,10 @@
 """Typed answers at a terminal, however the terminal groups their bytes
 into reads: one key at a time, pieces ended by Ctrl-D, a line, several
 lines, a line and a piece of the next, everything at once; in canonical and
-non-canonical mode. Every line is an answer, in order: each run leaves the
-files and the exit status of the same answers from a pipe.
+non-canonical mode; with the line ends of the terminal's settings (Enter
+sending CR with stty -icrnl eol ^M, the characters of stty eol and eol2).
+Every line is an answer, in order: each run leaves the files and the exit
+status of the same answers from a pipe.
 
 The answers and the splits are drawn from a seed, printed with any failure
 (ZAREV_TEST_SEED=N repeats a run)."""
@@ -25,6 +27,18 @@ END_OF_FILE = report("IO-09 system file error - end of file")
 MODES = ("canonical", "canonical with Ctrl-D pieces", "non-canonical")
 SPLITS = ("one key at a time", "random pieces", "several lines at once",
           "a line and a piece of the next", "everything at once")
+
+# The terminal's line ends in canonical mode: (the settings, ICRNL cleared,
+# EOL, EOL2, the line ends a user types there). With ICRNL cleared the Enter
+# key hands over CR, which ends a line only as the EOL character.
+AS_SET = ("as set", False, None, None, (b"\n",))
+LINE_END_SETTINGS = (
+    AS_SET,
+    ("stty -icrnl eol ^M", True, b"\r", None, (b"\r",)),
+    ("stty eol x", False, b"x", None, (b"\n", b"x")),
+    ("stty eol x eol2 ;", False, b"x", b";", (b"\n", b"x", b";")),
+)
+NO_TERMINAL_SETTINGS_UNDER_NODE = "Node does not tell the program how its terminal is set"
 
 
 def random_answers(rng):
@@ -55,33 +69,41 @@ def random_answers(rng):
     return b"".join(line.encode() + b"\n" for line in lines)
 
 
-def with_ctrl_d_pieces(rng, answers):
-    """The answers with Ctrl-D in mid-line: each hands over what was typed
+def with_line_ends(rng, answers, ends):
+    """The answers' lines, each ended by one of the line ends typed at the
+    terminal."""
+    return [line + rng.choice(ends) for line in answers.split(b"\n")[:-1]]
+
+
+def with_ctrl_d_pieces(rng, lines):
+    """The lines with Ctrl-D in mid-line: each hands over what was typed
     since the line began or since the last Ctrl-D, never nothing (that
     would end the input)."""
-    typed = b""
-    for line in answers.split(b"\n")[:-1]:
-        cuts = sorted(set(rng.sample(range(1, len(line) + 1), min(len(line), rng.randint(0, 3)))))
+    typed = []
+    for line in lines:
+        text, end = line[:-1], line[-1:]
+        cuts = sorted(set(rng.sample(range(1, len(text) + 1), min(len(text), rng.randint(0, 3)))))
         start = 0
+        pieces = b""
         for cut in cuts:
-            typed += line[start:cut] + CTRL_D
+            pieces += text[start:cut] + CTRL_D
             start = cut
-        typed += line[start:] + b"\n"
+        typed.append(pieces + text[start:] + end)
     return typed
 
 
-def split(rng, typed, how):
-    """The typed bytes as the writes of the test's keyboard."""
+def split(rng, lines, how):
+    """The typed lines as the writes of the test's keyboard."""
+    typed = b"".join(lines)
     if how == "one key at a time":
         return [typed[i:i + 1] for i in range(len(typed))]
     if how == "everything at once":
         return [typed]
     if how == "several lines at once":
-        lines = typed.split(b"\n")[:-1]
         writes = []
         while lines:
             count = rng.randint(1, 3)
-            writes.append(b"".join(line + b"\n" for line in lines[:count]))
+            writes.append(b"".join(lines[:count]))
             lines = lines[count:]
         return writes
     low, high = (1, 8) if how == "random pieces" else (5, 40)
@@ -96,6 +118,24 @@ def split(rng, typed, how):
 NO_TERMINAL = "a pseudo-terminal is no console to a Windows program (wine_console_test types ahead there)"
 
 
+class TerminalWithLineEnds(harness.Terminal):
+    """A terminal whose line ends are set as in LINE_END_SETTINGS."""
+
+    def __init__(self, cwd, settings, **options):
+        self.settings = settings
+        super().__init__(cwd, **options)
+
+    def prepare_terminal(self):
+        super().prepare_terminal()
+        _, no_icrnl, eol, eol2, _ = self.settings
+        attrs = termios.tcgetattr(0)
+        if no_icrnl:
+            attrs[0] &= ~termios.ICRNL
+        attrs[6][termios.VEOL] = eol or b"\0"
+        attrs[6][termios.VEOL2] = eol2 or b"\0"
+        termios.tcsetattr(0, termios.TCSANOW, attrs)
+
+
 class AnswersHoweverGrouped(harness.Workspace):
     def setUp(self):
         if harness.WINDOWS:
@@ -108,13 +148,13 @@ class AnswersHoweverGrouped(harness.Workspace):
         result = self.run_zarev(answers)
         return result.returncode, self.content("zarevn.out"), self.content("f01")
 
-    def typed(self, writes, canonical, paced):
+    def typed(self, writes, canonical, paced, settings=AS_SET):
         """Status and files of the writes typed at a terminal, in a fresh
         directory. Paced: each write is read by the program before the next
         is typed, so that it is a read of its own (or, in canonical mode,
         as many as it holds lines and pieces)."""
         self.renew()
-        term = harness.Terminal(self.dir, canonical=canonical)
+        term = TerminalWithLineEnds(self.dir, settings, canonical=canonical)
         term.read_until(BANNER + P1)
         self.assertEqual(term.unread_input(), 0)  # finds the terminal while the program runs
         for chunk in writes:
@@ -128,10 +168,10 @@ class AnswersHoweverGrouped(harness.Workspace):
         self.assertNotIn(b"*ERR*", term.screen)
         return status, self.content("zarevn.out"), self.content("f01")
 
-    def check(self, answers, writes, canonical, paced):
+    def check(self, answers, writes, canonical, paced, settings=AS_SET):
         expected = self.piped(answers)
         self.assertEqual(expected[0], 0)
-        self.assertEqual(self.typed(writes, canonical, paced), expected)
+        self.assertEqual(self.typed(writes, canonical, paced, settings), expected)
 
     def test_the_issue_examples(self):
         # Non-canonical: the second answer in two writes, the first holding
@@ -147,22 +187,45 @@ class AnswersHoweverGrouped(harness.Workspace):
                 if answers.startswith(b"6\n15\n"):
                     self.assertIn(b"   15    2   0.00000   0.92893   1.23208", self.content("f01"))
 
+    @harness.not_under_node(NO_TERMINAL_SETTINGS_UNDER_NODE)
+    def test_the_terminal_ends_a_line_where_its_settings_say(self):
+        # Enter sending CR at a terminal whose EOL is CR; "1.3x", then "39"
+        # and Enter at a terminal whose EOL is x: two answers.
+        rows = [
+            (LINE_END_SETTINGS[1], harness.EXAMPLE_ANSWERS,
+             [harness.EXAMPLE_ANSWERS.replace(b"\n", b"\r")]),
+            (LINE_END_SETTINGS[2], b"6\n1\n1.3\n39\n117.6\n", [b"6\n1\n", b"1.3x", b"39\n117.6\n"]),
+            (LINE_END_SETTINGS[3], harness.EXAMPLE_ANSWERS, [b"6;1x1.339\n1.086;117.6x"]),
+        ]
+        for settings, answers, writes in rows:
+            with self.subTest(settings=settings[0], writes=writes):
+                self.check(answers, writes, canonical=True, paced=True, settings=settings)
+
     def test_every_grouping_gives_the_answers_of_a_pipe(self):
         rng = random.Random(SEED)
         sets = [harness.EXAMPLE_ANSWERS] + [random_answers(rng) for _ in range(3)]
+        # The terminal's own line ends: Node cannot tell them to the program.
+        all_settings = (AS_SET,) if harness.NODE else LINE_END_SETTINGS
         cases = []
         for mode in MODES:  # the worked example in every mode and split
             for how in SPLITS:
-                cases.append((sets[0], mode, how, rng.random() < 0.5))
+                cases.append((sets[0], mode, how, rng.random() < 0.5, AS_SET))
+        for settings in all_settings[1:]:  # and at every terminal setting
+            for mode in MODES[:2]:
+                cases.append((sets[0], mode, rng.choice(SPLITS), rng.random() < 0.5, settings))
         for answers in sets[1:]:
             for _ in range(5):
-                cases.append((answers, rng.choice(MODES), rng.choice(SPLITS), rng.random() < 0.5))
-        for answers, mode, how, paced in cases:
-            typed = with_ctrl_d_pieces(rng, answers) if mode.endswith("pieces") else answers
+                mode = rng.choice(MODES)
+                settings = AS_SET if mode == "non-canonical" else rng.choice(all_settings)
+                cases.append((answers, mode, rng.choice(SPLITS), rng.random() < 0.5, settings))
+        for answers, mode, how, paced, settings in cases:
+            lines = with_line_ends(rng, answers, settings[4])
+            typed = with_ctrl_d_pieces(rng, lines) if mode.endswith("pieces") else lines
             writes = split(rng, typed, how)
             with self.subTest(seed=SEED, answers=answers, mode=mode, split=how, paced=paced,
-                              writes=writes):
-                self.check(answers, writes, canonical=mode != "non-canonical", paced=paced)
+                              settings=settings[0], writes=writes):
+                self.check(answers, writes, canonical=mode != "non-canonical", paced=paced,
+                           settings=settings)
 
 
 class TerminalWithoutSuspend(harness.Terminal):

@@ -66,12 +66,30 @@ inline const char* errorText(ErrorKind kind) noexcept {
 
 inline const char* errorText(int error) noexcept { return errorText(errorKind(error)); }
 
-// On this platform a console line ends with LF alone (a terminal in
-// canonical mode) rather than CR LF, and one read may hand over only a piece
-// of a line (Ctrl-D in mid-line, or a terminal in non-canonical mode, one
-// key at a time): a line is complete at its LF. A Windows console hands
-// over whole lines.
-extern const bool CONSOLE_LINE_END_IS_LF;
+// How a line typed at a console ends, for each platform; the one place that
+// says it. LF alone at a POSIX terminal, where one read may hand over only
+// a piece of a line (Ctrl-D in mid-line, a key at a time in non-canonical
+// mode): a line is complete at its LF. CR LF at a Windows console.
+#if defined(_WIN32)
+inline constexpr bool CONSOLE_LINE_END_IS_LF = false;
+#else
+inline constexpr bool CONSOLE_LINE_END_IS_LF = true;
+#endif
+
+// How the terminal behind a handle hands over what is typed, as it is set
+// at the moment of asking. In line mode (a POSIX terminal in canonical
+// mode, a Windows console with line input) one read hands over at most one
+// line, so a read that ends with a line-end character ended the line
+// there. Beside LF and CR, a POSIX terminal may have two line-end
+// characters of its own, EOL and EOL2 ("stty eol x"); 0 stands for none.
+struct TerminalSettings {
+  bool lineEndIsLf = CONSOLE_LINE_END_IS_LF;  // a test may describe the other platform
+  bool lineMode = false;
+  char otherLineEnds[2] = {0, 0};
+};
+
+// Fails for a handle that is no terminal (a device such as /dev/null).
+int queryTerminal(Handle handle, TerminalSettings& settings) noexcept;
 
 // The system's codes for a name that is too long and an invalid argument.
 extern const int NAME_TOO_LONG_ERROR;
@@ -154,11 +172,15 @@ void setFloatingPointEnvironment() noexcept;
 // Calls routine (from signal context: it may only touch atomics) on each
 // Ctrl-C and Ctrl-Break. Interrupted system calls are not restarted, and a
 // read or write of readBytes or writeBytes whose abandon mark the routine
-// has set gives way, whether it waits already or is about to. A write to a
-// pipe without reader, or past the file-size limit, fails instead of
-// killing the process. A keyboard signal that the program was started
-// with ignored (a background job of a script) stays ignored.
+// has set gives way, whether it waits already or is about to. A keyboard
+// signal that the program was started with ignored (a background job of a
+// script) stays ignored.
 void installInterruptHandler(void (*routine)()) noexcept;
+
+// A write to a pipe without reader, or past the file-size limit, fails like
+// any other write (and is reported) instead of ending the process: on
+// Linux SIGPIPE and SIGXFSZ are ignored.
+void ignoreWriteFailureSignals() noexcept;
 
 // Shows a report when standard output is not a valid handle: on Windows in
 // a system-modal message box with an empty title, which the run waits on

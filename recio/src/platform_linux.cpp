@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -169,6 +170,18 @@ int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::at
   return 0;
 }
 
+// In canonical mode a read ends at the end of a line: at LF, at the EOL or
+// EOL2 character where one is set (a character set to 0 is disabled), or
+// at Ctrl-D, which hands over what was typed without a line end.
+int queryTerminal(Handle handle, TerminalSettings& settings) noexcept {
+  struct termios terminal;
+  if (tcgetattr(fd(handle), &terminal) != 0) return errno;
+  settings.lineMode = (terminal.c_lflag & ICANON) != 0;
+  settings.otherLineEnds[0] = static_cast<char>(terminal.c_cc[VEOL]);
+  settings.otherLineEnds[1] = static_cast<char>(terminal.c_cc[VEOL2]);
+  return 0;
+}
+
 bool identifyStandardHandle(Handle handle, FileIdentity& identity) noexcept {
   struct stat status;
   if (fstat(fd(handle), &status) != 0) return false;
@@ -247,9 +260,13 @@ void installInterruptHandler(void (*routine)()) noexcept {
       sigaction(signal, &inherited, nullptr);  // started ignored: it stays ignored
     }
   }
-  // A write to a pipe without reader, or one past the file-size limit,
-  // fails like any other write (EPIPE, EFBIG) instead of ending the process
-  // between two system calls.
+}
+
+// A write to a pipe without reader, or one past the file-size limit, fails
+// like any other write (EPIPE, EFBIG) instead of ending the process between
+// two system calls.
+void ignoreWriteFailureSignals() noexcept {
+  struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &action, nullptr);

@@ -35,7 +35,6 @@ HandleKind kindOf(mode_t mode) {
 
 }  // namespace
 
-const bool CONSOLE_LINE_END_IS_LF = true;
 const int NAME_TOO_LONG_ERROR = ENAMETOOLONG;
 const int INVALID_ARGUMENT_ERROR = EINVAL;
 const std::size_t FULL_PATH_LIMIT = PATH_MAX - 1;

@@ -142,6 +142,16 @@ void setFloatingPointEnvironment() noexcept {}
 // No keyboard interrupt reaches the program here.
 void installInterruptHandler(void (*)()) noexcept {}
 
+// A write that fails here fails as an error: no signal ends the program.
+void ignoreWriteFailureSignals() noexcept {}
+
+// The host does not tell how its terminal is set: no read is taken to end
+// a line by its last byte alone.
+int queryTerminal(Handle, TerminalSettings& settings) noexcept {
+  settings.lineMode = false;
+  return 0;
+}
+
 // No message box here: the report goes to standard error.
 void showReportWithoutStandardOutput(const char* text, std::size_t length,
                                      const std::atomic<bool>*) noexcept {

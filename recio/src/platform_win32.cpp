@@ -82,7 +82,6 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 
 }  // namespace
 
-const bool CONSOLE_LINE_END_IS_LF = false;
 const int NAME_TOO_LONG_ERROR = ERROR_FILENAME_EXCED_RANGE;
 const int INVALID_ARGUMENT_ERROR = ERROR_INVALID_PARAMETER;
 const std::size_t FULL_PATH_LIMIT = 258;
@@ -127,6 +126,15 @@ int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<b
   DWORD got = 0;
   if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr)) return lastError();
   count = got;
+  return 0;
+}
+
+// A console reads in line mode while its line input is on; it has no
+// line-end characters of its own.
+int queryTerminal(Handle handle, TerminalSettings& settings) noexcept {
+  DWORD mode = 0;
+  if (!GetConsoleMode(osHandle(handle), &mode)) return lastError();
+  settings.lineMode = (mode & ENABLE_LINE_INPUT) != 0;
   return 0;
 }
 
@@ -287,11 +295,14 @@ void setFloatingPointEnvironment() noexcept {
 }
 
 void installInterruptHandler(void (*routine)()) noexcept {
-  // A write to a pipe without reader simply fails on Windows, and a console
-  // read is not restarted behind the program's back: nothing else to set.
+  // A console read is not restarted behind the program's back: nothing
+  // else to set.
   interruptRoutine = routine;
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
+
+// A write to a pipe without reader, or past a limit, simply fails here.
+void ignoreWriteFailureSignals() noexcept {}
 
 void showReportWithoutStandardOutput(const char* text, std::size_t length,
                                      const std::atomic<bool>*) noexcept {

@@ -10,10 +10,13 @@
 //   a line (Ctrl-D in mid-line, a key at a time in non-canonical mode), a
 //   line, several lines, or a line and a piece of the next (a paste, keys
 //   typed ahead). Every line is a record, in order: a record is complete
-//   at its line end (LF on Linux, CR LF at a Windows console), at
-//   RECORD_LIMIT characters, or at the end of the input, and the bytes read
-//   past it are kept for the next record. A read that hands over nothing
-//   is the end of the input.
+//   at its line end (LF on Linux, CR LF at a Windows console:
+//   platform::CONSOLE_LINE_END_IS_LF), at RECORD_LIMIT characters, or at
+//   the end of the input, and the bytes read past it are kept for the next
+//   record. A terminal in line mode hands over at most one line a read, so
+//   a read that ends with one of its line-end characters (LF, its EOL or
+//   EOL2 character, or CR) ended the line there, whatever the character.
+//   A read that hands over nothing is the end of the input.
 // - The cut: a record holds at most RECORD_LIMIT characters. From a file or
 //   pipe the rest of a longer line is dropped; at a terminal it is the next
 //   record. Either way no item is taken from a cut: see itemGoesOnPastCut
@@ -28,16 +31,28 @@
 #include <cstdint>
 
 #include "byte_lanes.hpp"
+#include "platform.hpp"
 #include "recio/record.hpp"
 
 namespace recio::detail {
+
+// Where a record source takes its bytes from and learns how its terminal is
+// set: the system, or in a test a script of reads.
+struct ByteSource {
+  int (*read)(platform::Handle handle, void* buffer, std::size_t size,
+              const std::atomic<bool>* abandon, std::size_t& count) noexcept;
+  int (*queryTerminal)(platform::Handle handle, platform::TerminalSettings& settings) noexcept;
+};
+
+inline constexpr ByteSource SYSTEM_BYTES = {platform::readBytes, platform::queryTerminal};
 
 class RecordSource {
  public:
   // fd is read as a terminal when interactive, as a file or pipe otherwise;
   // a disk file never keeps a read waiting. beforeWait, when given, runs
   // before each wait at a terminal.
-  RecordSource(int fd, bool interactive, bool diskFile, void (*beforeWait)()) noexcept;
+  RecordSource(int fd, bool interactive, bool diskFile, void (*beforeWait)(),
+               const ByteSource& source = SYSTEM_BYTES) noexcept;
 
   // Replaces the record with the next line; raises at the end of the input
   // or on failure.
@@ -66,8 +81,9 @@ class RecordSource {
   bool restOfLineContinuesItem();
   void nextSpecialRecord();
   void nextTerminalRecord();
-  std::size_t completeTerminalLine(std::size_t count);
-  void takeTerminalLine(std::size_t count);
+  std::size_t completeTerminalLine(std::size_t count, bool& readEndedLine);
+  void takeTerminalLine(std::size_t count, bool readEndedLine);
+  std::size_t readTerminal(char* buffer, std::size_t size, bool& readEndedLine);
   void nextStreamRecord();
   void nextStreamRecordSlowly();
   void assembleStreamRecord();
@@ -79,6 +95,9 @@ class RecordSource {
   bool interactive_;
   bool diskFile_;
   void (*beforeWait_)();
+  ByteSource source_;
+  // At a terminal: how it was set at the last read.
+  platform::TerminalSettings terminal_;
   // The state that decides what next() does, set by setState alone.
   // special_: next() has more to do than take a line of a file or pipe (at
   // a terminal, at the end of the input, or after a cut), so that the
@@ -97,8 +116,11 @@ class RecordSource {
   std::size_t length_ = 0;
   // At a terminal: bytes read already past the end of the record (the rest
   // of a read that held more than its line, or what a cut item had to look
-  // at), the start of the next record.
+  // at), the start of the next record. pastRecordEndsLine_: their last byte
+  // ended a read in line mode and is a line-end character, the end of the
+  // line.
   std::size_t pastRecordCount_ = 0;
+  bool pastRecordEndsLine_ = false;
   char pastRecord_[RECORD_LIMIT];
   std::size_t blockFill_ = 0;
   std::size_t blockPosition_ = 0;

@@ -182,6 +182,7 @@ ConsoleInput& standardInput() {
 int runProgram(void (*mainRoutine)()) {
   platform::setFloatingPointEnvironment();
   platform::installInterruptHandler(onInterrupt);
+  platform::ignoreWriteFailureSignals();
   detail::prepareConsoleOutput();
   try {
     mainRoutine();
