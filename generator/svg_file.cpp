@@ -221,7 +221,7 @@ void writeNotes(const GeometryInput& input, const Layout& layout, const Geometry
                 " is not drawn: its coordinates are not finite numbers");
   }
   for (std::size_t first = 0; first < ATOMS; ++first) {
-    const LabelText group = groupNames(input, layout, first);
+    const LabelText group = groupNames(input, layout, layout.group, first);
     if (group.length > 0) notes.write(group.view(), " are drawn one over the other", "");
   }
   const Label& aa = layout.distanceAA;
@@ -267,15 +267,16 @@ void writeAtoms(const AtomTable& table, const GeometryInput& input, const Layout
   }
   writeLine(SVG, SVG_GROUP_END);
 
-  // Of atoms drawn one over the other, the last drawn shows its name; the
-  // group's label beside them names them all.
+  // Of a name group, the atom drawn last shows its name; the group's label
+  // beside them names them all.
   constexpr double NAME_BASELINE_DROP = 5;  // centres the letters on the atom
   writeLine<SVG_NAMES_START>(SVG, pixels(NAME_FONT).view());
   for (std::size_t row = 0; row < ATOMS; ++row) {
     if (!layout.shown[row]) continue;
     bool covered = false;
     for (std::size_t later = row + 1; later < ATOMS; ++later) {
-      covered = covered || (layout.shown[later] && layout.group[later] == layout.group[row]);
+      covered =
+          covered || (layout.shown[later] && layout.nameGroup[later] == layout.nameGroup[row]);
     }
     if (covered) continue;
     const std::int32_t z = table[row].atomicNumber;

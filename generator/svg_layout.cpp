@@ -147,20 +147,38 @@ void layOut(const AtomTable& table, double areaTop, Layout& layout) {
   layout.barExponent = exponent;
 }
 
+// Joins the groups of atoms i and j under the smaller first atom.
+void join(std::array<std::size_t, ATOMS>& groups, std::size_t i, std::size_t j) {
+  const std::size_t from = std::max(groups[i], groups[j]);
+  const std::size_t to = std::min(groups[i], groups[j]);
+  for (std::size_t& group : groups) {
+    if (group == from) group = to;
+  }
+}
+
 // Groups the atoms drawn one over the other: each joins the group of the
 // first atom before it whose centre lies within ATOM_RADIUS of its own, or
-// of an atom of that group.
-void groupCoincidingAtoms(Layout& layout) {
+// of an atom of that group. Then the same for the names, from those
+// groups, joining also the atoms whose names' boxes would meet.
+void groupCoincidingAtoms(const GeometryInput& input, Layout& layout) {
   for (std::size_t i = 0; i < ATOMS; ++i) layout.group[i] = i;
   for (std::size_t i = 0; i < ATOMS; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (!layout.shown[i] || !layout.shown[j]) continue;
-      if (length(layout.at[i] - layout.at[j]) >= ATOM_RADIUS) continue;
-      // Join the two groups under the smaller first atom.
-      const std::size_t from = std::max(layout.group[i], layout.group[j]);
-      const std::size_t to = std::min(layout.group[i], layout.group[j]);
-      for (std::size_t k = 0; k < ATOMS; ++k) {
-        if (layout.group[k] == from) layout.group[k] = to;
+      if (length(layout.at[i] - layout.at[j]) < ATOM_RADIUS) join(layout.group, i, j);
+    }
+  }
+  layout.nameGroup = layout.group;
+  auto width = [&](std::size_t row) {
+    const AtomName name = atomName(input.zCentral, input.zTerminal, row);
+    return static_cast<double>(name.view().size()) * NAME_CHARACTER;
+  };
+  for (std::size_t i = 0; i < ATOMS; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!layout.shown[i] || !layout.shown[j]) continue;
+      const Point apart = layout.at[i] - layout.at[j];
+      if (std::fabs(apart.x) < (width(i) + width(j)) * 0.5 && std::fabs(apart.y) < NAME_FONT) {
+        join(layout.nameGroup, i, j);
       }
     }
   }
@@ -386,14 +404,15 @@ void placeAngle(Layout& layout, Taken& taken, double distanceAB) {
   placeLabel(layout, taken, layout.angle, a, ways, labelGap);
 }
 
-// The names of each group of atoms drawn one over the other beside it,
-// above, below or to either side of its first atom, wherever there is
-// room; where there is none, the note names them alone.
+// The names of each name group beside it, above, below or to either side
+// of its first atom, wherever there is room; where there is none, the
+// atoms' tooltips name them (and the note, for atoms drawn one over the
+// other).
 void placeGroupNames(const GeometryInput& input, Layout& layout, Taken& taken) {
   constexpr Point WAYS[] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
   for (std::size_t first = 0; first < ATOMS; ++first) {
     Label& label = layout.groupNames[first];
-    label.text = groupNames(input, layout, first);
+    label.text = groupNames(input, layout, layout.nameGroup, first);
     if (label.text.length == 0) continue;
     placeLabel(layout, taken, label, layout.at[first], WAYS, ATOM_RADIUS + ATOM_CLEARANCE);
   }
@@ -409,16 +428,17 @@ LabelText labelText(double value, std::string_view unit) {
 
 }  // namespace
 
-LabelText groupNames(const GeometryInput& input, const Layout& layout, std::size_t first) {
+LabelText groupNames(const GeometryInput& input, const Layout& layout,
+                     const std::array<std::size_t, ATOMS>& groups, std::size_t first) {
   LabelText names;
-  if (!layout.shown[first] || layout.group[first] != first) return names;
+  if (!layout.shown[first] || groups[first] != first) return names;
   std::size_t last = first;
   for (std::size_t row = first + 1; row < ATOMS; ++row) {
-    if (layout.shown[row] && layout.group[row] == first) last = row;
+    if (layout.shown[row] && groups[row] == first) last = row;
   }
   if (last == first) return names;
   for (std::size_t row = first; row <= last; ++row) {
-    if (!layout.shown[row] || layout.group[row] != first) continue;
+    if (!layout.shown[row] || groups[row] != first) continue;
     if (row != first) names.append(row == last ? " and " : ", ");
     names.append(atomName(input.zCentral, input.zTerminal, row).view());
   }
@@ -437,7 +457,7 @@ Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::st
     const double areaTop =
         std::max(AREA_TOP, lastBaseline + NOTES_DESCENT + ATOM_RADIUS + ATOM_CLEARANCE);
     layOut(table, areaTop, layout);
-    groupCoincidingAtoms(layout);
+    groupCoincidingAtoms(input, layout);
     const std::size_t needed = leadingNotes + atomNoteLines(layout);
     if (needed <= lines) break;
     lines = needed;

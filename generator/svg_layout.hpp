@@ -23,8 +23,11 @@ inline constexpr std::size_t BONDS[][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {1, 5
 inline constexpr double CANVAS_WIDTH = 640;
 inline constexpr double CANVAS_HEIGHT = 480;
 inline constexpr double ATOM_RADIUS = 18;
-// The atoms' names on them, "Pu4" inside its circle.
+// The atoms' names on them, "Pu4" inside its circle, bold; the widest
+// advance of their characters (0.84 em for "H" of the common sans-serif
+// faces, and less for most).
 inline constexpr double NAME_FONT = 14;
+inline constexpr double NAME_CHARACTER = 0.85 * NAME_FONT;
 
 // The heading, the formula in the upper left corner.
 inline constexpr double HEADING_X = 20;
@@ -98,15 +101,18 @@ struct Layout {
   // centres lie closer than ATOM_RADIUS hide each other's name, and the
   // notes say so. An atom by itself is its own group.
   std::array<std::size_t, ATOMS> group{};
+  // The same for the atoms' names: atoms drawn one over the other, or so
+  // near that their names would run into each other, show one name, that
+  // of the atom drawn last.
+  std::array<std::size_t, ATOMS> nameGroup{};
   // The lines of notes over the atoms: those of the caller, then one for
   // each atom not drawn and each group of atoms drawn one over the other.
   std::size_t noteLines = 0;
   double barLength = 0;  // pixels
   int barExponent = 0;   // the bar stands for 10^barExponent angstrom
   Label distanceAA, distanceAB, angle;
-  // At the first atom of each group of two or more atoms drawn one over
-  // the other, the names of them all beside them: the atom drawn last
-  // shows its own name, and hides the others'.
+  // At the first atom of each name group of two or more atoms, the names
+  // of them all beside them.
   std::array<Label, ATOMS> groupNames{};
   Arc arc;
 };
@@ -120,9 +126,11 @@ inline constexpr std::string_view DEGREE = "\xC2\xB0";     // "°"
 Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::string_view formula,
                      std::size_t leadingNotes);
 
-// The names of the atoms of the group whose first atom is first, in the
-// order of the table: "C1 and H1", "C1, H1 and H2"; none when first is by
-// itself or not the first of its group.
-LabelText groupNames(const GeometryInput& input, const Layout& layout, std::size_t first);
+// The names of the atoms of the group (of groups, layout.group or
+// layout.nameGroup) whose first atom is first, in the order of the table:
+// "C1 and H1", "C1, H1 and H2"; none when first is by itself or not the
+// first of its group.
+LabelText groupNames(const GeometryInput& input, const Layout& layout,
+                     const std::array<std::size_t, ATOMS>& groups, std::size_t first);
 
 }  // namespace zarev
