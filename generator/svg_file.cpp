@@ -91,12 +91,17 @@ constexpr FormatDescription SVG_END = parseFormat("('</svg>')");
 using NoteText = FixedText<128>;
 
 // The notes of the geometry besides the typed values: the angle A-A-B and
-// the three distances between B atoms, each where it can be measured; none,
-// one or two lines.
+// the three distances between B atoms, each where it can be measured; the
+// distances on one line, or on two where one would not fit the canvas.
 struct GeometryNotes {
-  std::array<NoteText, 2> lines{};
+  std::array<NoteText, 3> lines{};
   std::size_t count = 0;
 };
+
+// The characters of a line of notes that fit the canvas, at 0.65 em each
+// (the widest digits of the common sans-serif faces take 0.64).
+constexpr std::size_t NOTES_LONGEST =
+    static_cast<std::size_t>((CANVAS_WIDTH - 2 * NOTES_X) / (0.65 * NOTES_FONT));
 
 GeometryNotes geometryNotes(const AtomTable& table) {
   const Measures measures = measureAtomTable(table);
@@ -112,20 +117,30 @@ GeometryNotes geometryNotes(const AtomTable& table) {
     double value;
   } distances[] = {
       {"geminal ", measures.geminal}, {"cis ", measures.cis}, {"trans ", measures.trans}};
-  NoteText line;
-  line.append(
+  constexpr std::string_view HEAD =
       "B\xC2\xB7\xC2\xB7\xC2\xB7"
-      "B:");  // "B···B:"
-  bool any = false;
+      "B:";  // "B···B:"
+  NoteText parts[3];
+  std::size_t count = 0;
+  std::size_t characters = characterCount(HEAD);
   for (const auto& distance : distances) {
     if (!std::isfinite(distance.value)) continue;
-    line.append(any ? ", " : " ");
-    line.append(distance.name);
-    line.append(shownValue(distance.value).view());
-    line.append(ANGSTROM);
-    any = true;
+    NoteText& part = parts[count++];
+    part.append(distance.name);
+    part.append(shownValue(distance.value).view());
+    part.append(ANGSTROM);
+    characters += 2 + characterCount(part.view());
   }
-  if (any) notes.lines[notes.count++] = line;
+  // One line, or the first distance on the first line and the rest on a
+  // second.
+  const std::size_t secondLine = characters <= NOTES_LONGEST ? count : 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool starts = i == 0 || i == secondLine;
+    if (starts) notes.lines[notes.count++].append(HEAD);
+    NoteText& line = notes.lines[notes.count - 1];
+    line.append(starts ? " " : ", ");
+    line.append(parts[i].view());
+  }
   return notes;
 }
 
