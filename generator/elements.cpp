@@ -106,4 +106,14 @@ void composeFormula(std::int32_t zCentral, std::int32_t zTerminal,
   formula[length] = '\0';
 }
 
+AtomName atomName(std::int32_t zCentral, std::int32_t zTerminal, std::size_t row) {
+  AtomName name;
+  const char* symbol = elementSymbol(row < 2 ? zCentral : zTerminal);
+  const std::size_t length = std::strlen(symbol);
+  std::memcpy(name.text, symbol, length);
+  const std::size_t number = row < 2 || zCentral == zTerminal ? row + 1 : row - 1;
+  name.text[length] = static_cast<char>('0' + number);
+  return name;
+}
+
 }  // namespace zarev

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace zarev {
 
@@ -29,5 +30,16 @@ inline constexpr std::size_t FORMULA_CAPACITY = 8;
 // "C6" when A and B are the same element. Atomic numbers in 1..94.
 void composeFormula(std::int32_t zCentral, std::int32_t zTerminal,
                     char (&formula)[FORMULA_CAPACITY]);
+
+// The name of the atom of a row of the atom table (0 to 5), as the rows
+// of the files count: its symbol and its number among the atoms of its
+// element, "C1", "C2", "H1" to "H4"; "C1" to "C6" when A and B are one
+// element, in the order of the rows. Atomic numbers in 1..94.
+struct AtomName {
+  char text[4] = {};  // "Pu6" at most
+  std::string_view view() const { return text; }
+};
+
+AtomName atomName(std::int32_t zCentral, std::int32_t zTerminal, std::size_t row);
 
 }  // namespace zarev

@@ -46,4 +46,19 @@ using AtomTable = std::array<AtomRow, 6>;
 
 AtomTable buildAtomTable(const GeometryInput& input);
 
+// What a chemist checks besides the typed values, measured on the
+// angstrom coordinates of a table: the angle A-A-B at the first A (to its
+// first B), and the distances between B atoms: geminal (rows 3 and 4, on
+// one A), cis (rows 3 and 5, on one side of the A-A bond) and trans (rows
+// 3 and 6). Angles in degrees of the true pi, the angle the coordinates
+// make. Each is not a finite number where it does not exist: an atom
+// whose coordinates are not finite, a bond of no length for the angle, a
+// distance beyond the largest double.
+struct Measures {
+  double angleAAB;
+  double geminal, cis, trans;
+};
+
+Measures measureAtomTable(const AtomTable& table);
+
 }  // namespace zarev

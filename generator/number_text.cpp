@@ -104,7 +104,7 @@ NumberText fixedText(double value, unsigned decimals, bool shortest) {
 
 NumberText pixels(double value) { return fixedText(value, 3, true); }
 
-NumberText typedValue(double value) {
+NumberText shownValue(double value) {
   constexpr unsigned DECIMALS = 5;  // those of f01
   if (value == 0 || !(std::fabs(value) < 1)) return fixedText(value, DECIMALS, true);
   // Below 1, five decimals would lose significant digits, and a small value

@@ -9,8 +9,11 @@
 
 namespace zarev {
 
-struct NumberText {
-  char text[32] = {};
+// Text of at most N bytes, built by appending, for the drawing's numbers,
+// names, labels and notes; each user sizes it for the longest it writes.
+template <std::size_t N>
+struct FixedText {
+  char text[N] = {};
   std::size_t length = 0;
 
   std::string_view view() const { return {text, length}; }
@@ -20,13 +23,16 @@ struct NumberText {
   }
 };
 
+using NumberText = FixedText<32>;
+
 // A position on the canvas, three decimals at most.
 NumberText pixels(double value);
 
-// A typed value as the labels show it, in its shortest form: rounded to the
-// five decimals of f01 from 1 up, to six significant digits below 1
-// ("0.0123457", "1E-10"), in the scientific form from 10^8 up.
-NumberText typedValue(double value);
+// A typed or measured value as the labels and notes show it, in its
+// shortest form: rounded to the five decimals of f01 from 1 up, to six
+// significant digits below 1 ("0.0123457", "1E-10"), in the scientific form
+// from 10^8 up.
+NumberText shownValue(double value);
 
 // A coordinate as the atom's tooltip shows it: five decimals, as in f01.
 NumberText coordinate(double value);

@@ -4,14 +4,17 @@
 #include <cmath>
 #include <span>
 
+#include "elements.hpp"
+
 namespace zarev {
 namespace {
 
 // Where the centres of the atoms may lie: the rest leaves room for the
-// atoms themselves, the labels, the heading and the scale bar.
+// atoms themselves, the labels, the heading, the notes and the scale bar.
+// The top is lower when the notes take more than one line.
 constexpr double AREA_LEFT = 80;
 constexpr double AREA_RIGHT = 560;
-constexpr double AREA_TOP = 84;
+constexpr double AREA_TOP = 84;  // under one line of notes
 constexpr double AREA_BOTTOM = 372;
 // Pixels per unit when every atom drawn lies in one point.
 constexpr double POINT_SCALE = 100;
@@ -81,7 +84,7 @@ Point turned(Point a, double cosine, double sine) {
 
 // What the labels placed so far cover, the reserved boxes first.
 struct Taken {
-  std::array<Box, 8> boxes{};
+  std::array<Box, 12> boxes{};  // 4 reserved, 3 labels, at most 3 groups' names
   std::size_t count = 0;
   void add(const Box& box) { boxes[count++] = box; }
 };
@@ -89,7 +92,7 @@ struct Taken {
 // Places the atoms: z across, y up, one scale for both, as large as the
 // area allows. Coordinates are first divided by the largest of them, so
 // that no difference of two of them can overflow, whatever their size.
-void layOut(const AtomTable& table, Layout& layout) {
+void layOut(const AtomTable& table, double areaTop, Layout& layout) {
   double largest = 0;
   for (std::size_t i = 0; i < ATOMS; ++i) {
     const Position& p = table[i].angstrom;
@@ -112,13 +115,13 @@ void layOut(const AtomTable& table, Layout& layout) {
   const double spanY = highY - lowY;
   double scale = POINT_SCALE;  // pixels per unit of largest
   if (spanZ > 0 && spanY > 0) {
-    scale = std::min((AREA_RIGHT - AREA_LEFT) / spanZ, (AREA_BOTTOM - AREA_TOP) / spanY);
+    scale = std::min((AREA_RIGHT - AREA_LEFT) / spanZ, (AREA_BOTTOM - areaTop) / spanY);
   } else if (spanZ > 0) {
     scale = (AREA_RIGHT - AREA_LEFT) / spanZ;
   } else if (spanY > 0) {
-    scale = (AREA_BOTTOM - AREA_TOP) / spanY;
+    scale = (AREA_BOTTOM - areaTop) / spanY;
   }
-  const Point centre = {(AREA_LEFT + AREA_RIGHT) * 0.5, (AREA_TOP + AREA_BOTTOM) * 0.5};
+  const Point centre = {(AREA_LEFT + AREA_RIGHT) * 0.5, (areaTop + AREA_BOTTOM) * 0.5};
   const double middleZ = (lowZ + highZ) * 0.5;
   const double middleY = (lowY + highY) * 0.5;
   for (std::size_t i = 0; i < ATOMS; ++i) {
@@ -144,20 +147,38 @@ void layOut(const AtomTable& table, Layout& layout) {
   layout.barExponent = exponent;
 }
 
+// Joins the groups of atoms i and j under the smaller first atom.
+void join(std::array<std::size_t, ATOMS>& groups, std::size_t i, std::size_t j) {
+  const std::size_t from = std::max(groups[i], groups[j]);
+  const std::size_t to = std::min(groups[i], groups[j]);
+  for (std::size_t& group : groups) {
+    if (group == from) group = to;
+  }
+}
+
 // Groups the atoms drawn one over the other: each joins the group of the
 // first atom before it whose centre lies within ATOM_RADIUS of its own, or
-// of an atom of that group.
-void groupCoincidingAtoms(Layout& layout) {
+// of an atom of that group. Then the same for the names, from those
+// groups, joining also the atoms whose names' boxes would meet.
+void groupCoincidingAtoms(const GeometryInput& input, Layout& layout) {
   for (std::size_t i = 0; i < ATOMS; ++i) layout.group[i] = i;
   for (std::size_t i = 0; i < ATOMS; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (!layout.shown[i] || !layout.shown[j]) continue;
-      if (length(layout.at[i] - layout.at[j]) >= ATOM_RADIUS) continue;
-      // Join the two groups under the smaller first atom.
-      const std::size_t from = std::max(layout.group[i], layout.group[j]);
-      const std::size_t to = std::min(layout.group[i], layout.group[j]);
-      for (std::size_t k = 0; k < ATOMS; ++k) {
-        if (layout.group[k] == from) layout.group[k] = to;
+      if (length(layout.at[i] - layout.at[j]) < ATOM_RADIUS) join(layout.group, i, j);
+    }
+  }
+  layout.nameGroup = layout.group;
+  auto width = [&](std::size_t row) {
+    const AtomName name = atomName(input.zCentral, input.zTerminal, row);
+    return static_cast<double>(name.view().size()) * NAME_CHARACTER;
+  };
+  for (std::size_t i = 0; i < ATOMS; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!layout.shown[i] || !layout.shown[j]) continue;
+      const Point apart = layout.at[i] - layout.at[j];
+      if (std::fabs(apart.x) < (width(i) + width(j)) * 0.5 && std::fabs(apart.y) < NAME_FONT) {
+        join(layout.nameGroup, i, j);
       }
     }
   }
@@ -264,7 +285,7 @@ bool isFree(const Layout& layout, const Taken& taken, const Box& box) {
 // is none at all, the label is not placed, and goes to the notes.
 void placeLabel(const Layout& layout, Taken& taken, Label& label, Point anchor,
                 std::span<const Point> ways, double gap) {
-  const Point half = labelHalfSize(label.value.length + characterCount(label.unit));
+  const Point half = labelHalfSize(characterCount(label.text.view()));
   auto start = [&](Point along) {
     return gap + std::fabs(along.x) * half.x + std::fabs(along.y) * half.y;
   };
@@ -383,14 +404,68 @@ void placeAngle(Layout& layout, Taken& taken, double distanceAB) {
   placeLabel(layout, taken, layout.angle, a, ways, labelGap);
 }
 
+// The names of each name group beside it, above, below or to either side
+// of its first atom, wherever there is room; where there is none, the
+// atoms' tooltips name them (and the note, for atoms drawn one over the
+// other).
+void placeGroupNames(const GeometryInput& input, Layout& layout, Taken& taken) {
+  constexpr Point WAYS[] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
+  for (std::size_t first = 0; first < ATOMS; ++first) {
+    Label& label = layout.groupNames[first];
+    label.text = groupNames(input, layout, layout.nameGroup, first);
+    if (label.text.length == 0) continue;
+    placeLabel(layout, taken, label, layout.at[first], WAYS, ATOM_RADIUS + ATOM_CLEARANCE);
+  }
+}
+
+// A typed value with its unit.
+LabelText labelText(double value, std::string_view unit) {
+  LabelText text;
+  text.append(shownValue(value).view());
+  text.append(unit);
+  return text;
+}
+
 }  // namespace
 
-Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::string_view formula) {
+LabelText groupNames(const GeometryInput& input, const Layout& layout,
+                     const std::array<std::size_t, ATOMS>& groups, std::size_t first) {
+  LabelText names;
+  if (!layout.shown[first] || groups[first] != first) return names;
+  std::size_t last = first;
+  for (std::size_t row = first + 1; row < ATOMS; ++row) {
+    if (layout.shown[row] && groups[row] == first) last = row;
+  }
+  if (last == first) return names;
+  for (std::size_t row = first; row <= last; ++row) {
+    if (!layout.shown[row] || groups[row] != first) continue;
+    if (row != first) names.append(row == last ? " and " : ", ");
+    names.append(atomName(input.zCentral, input.zTerminal, row).view());
+  }
+  return names;
+}
+
+Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::string_view formula,
+                     std::size_t leadingNotes) {
+  // The atoms go under the notes: laid out under as many lines as the
+  // last try found, until the notes need no more (at most once for each
+  // group of atoms, as the lines only grow).
   Layout layout;
-  layOut(table, layout);
-  layout.distanceAA = {typedValue(input.distanceAA), ANGSTROM, {}, false};
-  layout.distanceAB = {typedValue(input.distanceAB), ANGSTROM, {}, false};
-  layout.angle = {typedValue(input.angleBAB), DEGREE, {}, false};
+  std::size_t lines = leadingNotes;
+  for (;;) {
+    const double lastBaseline = NOTES_BASELINE + NOTES_LINE * (static_cast<double>(lines) - 1);
+    const double areaTop =
+        std::max(AREA_TOP, lastBaseline + NOTES_DESCENT + ATOM_RADIUS + ATOM_CLEARANCE);
+    layOut(table, areaTop, layout);
+    groupCoincidingAtoms(input, layout);
+    const std::size_t needed = leadingNotes + atomNoteLines(layout);
+    if (needed <= lines) break;
+    lines = needed;
+  }
+  layout.noteLines = leadingNotes + atomNoteLines(layout);
+  layout.distanceAA = {labelText(input.distanceAA, ANGSTROM), {}, false};
+  layout.distanceAB = {labelText(input.distanceAB, ANGSTROM), {}, false};
+  layout.angle = {labelText(input.angleBAB, DEGREE), {}, false};
 
   Taken taken;
   taken.add({HEADING_X - HEADING_MARGIN, HEADING_BASELINE - HEADING_ASCENT,
@@ -399,15 +474,16 @@ Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::st
   taken.add({BAR_LEFT - BAR_BOX_MARGIN, BAR_LABEL_BASELINE - SMALL_TEXT_ASCENT,
              BAR_LEFT + std::max(BAR_BOX_WIDTH, layout.barLength + BAR_BOX_MARGIN), CANVAS_HEIGHT});
   taken.add({AXES_BOX_LEFT, AXES_BOX_TOP, CANVAS_WIDTH, CANVAS_HEIGHT});
-  groupCoincidingAtoms(layout);
-  if (const std::size_t lines = atomNoteLines(layout); lines > 0) {
-    taken.add({NOTES_X - HEADING_MARGIN, NOTES_BASELINE - NOTES_FONT, CANVAS_WIDTH,
-               NOTES_BASELINE + NOTES_LINE * static_cast<double>(lines - 1) + NOTES_DESCENT});
+  if (layout.noteLines > 0) {
+    taken.add(
+        {NOTES_X - HEADING_MARGIN, NOTES_BASELINE - NOTES_FONT, CANVAS_WIDTH,
+         NOTES_BASELINE + NOTES_LINE * static_cast<double>(layout.noteLines - 1) + NOTES_DESCENT});
   }
 
   placeDistanceAA(layout, taken);
   placeDistanceAB(layout, taken);
   placeAngle(layout, taken, input.distanceAB);
+  placeGroupNames(input, layout, taken);
   return layout;
 }
 

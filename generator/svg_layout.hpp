@@ -23,6 +23,11 @@ inline constexpr std::size_t BONDS[][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {1, 5
 inline constexpr double CANVAS_WIDTH = 640;
 inline constexpr double CANVAS_HEIGHT = 480;
 inline constexpr double ATOM_RADIUS = 18;
+// The atoms' names on them, "Pu4" inside its circle, bold; the widest
+// advance of their characters (0.84 em for "H" of the common sans-serif
+// faces, and less for most).
+inline constexpr double NAME_FONT = 14;
+inline constexpr double NAME_CHARACTER = 0.85 * NAME_FONT;
 
 // The heading, the formula in the upper left corner.
 inline constexpr double HEADING_X = 20;
@@ -69,11 +74,14 @@ struct Point {
   double x, y;
 };
 
+// A typed value with its unit, "1.339 Å", or the names of atoms drawn one
+// over the other, "C1, H1 and H2".
+using LabelText = FixedText<40>;
+
 struct Label {
-  NumberText value;
-  std::string_view unit;
+  LabelText text;
   Point centre{};       // of its box; the baseline is LABEL_BASELINE_DROP lower
-  bool placed = false;  // false when its atoms are not drawn
+  bool placed = false;  // false when its atoms are not drawn, or no place is free
 };
 
 // The arc of the angle at the first A atom, from its bond to the first B
@@ -90,12 +98,22 @@ struct Layout {
   std::array<Point, ATOMS> at{};
   std::array<bool, ATOMS> shown{};  // false for an atom with a coordinate that is not finite
   // The first atom of the group each atom is drawn over: atoms whose
-  // centres lie closer than ATOM_RADIUS hide each other's symbol, and the
+  // centres lie closer than ATOM_RADIUS hide each other's name, and the
   // notes say so. An atom by itself is its own group.
   std::array<std::size_t, ATOMS> group{};
+  // The same for the atoms' names: atoms drawn one over the other, or so
+  // near that their names would run into each other, show one name, that
+  // of the atom drawn last.
+  std::array<std::size_t, ATOMS> nameGroup{};
+  // The lines of notes over the atoms: those of the caller, then one for
+  // each atom not drawn and each group of atoms drawn one over the other.
+  std::size_t noteLines = 0;
   double barLength = 0;  // pixels
   int barExponent = 0;   // the bar stands for 10^barExponent angstrom
   Label distanceAA, distanceAB, angle;
+  // At the first atom of each name group of two or more atoms, the names
+  // of them all beside them.
+  std::array<Label, ATOMS> groupNames{};
   Arc arc;
 };
 
@@ -103,7 +121,16 @@ inline constexpr std::string_view ANGSTROM = " \xC3\x85";  // " Å"
 inline constexpr std::string_view DEGREE = "\xC2\xB0";     // "°"
 
 // Lays out the drawing of table, with input's typed values as labels,
-// under a heading of the given formula.
-Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::string_view formula);
+// under a heading of the given formula and notes that begin with
+// leadingNotes lines.
+Layout layOutDrawing(const AtomTable& table, const GeometryInput& input, std::string_view formula,
+                     std::size_t leadingNotes);
+
+// The names of the atoms of the group (of groups, layout.group or
+// layout.nameGroup) whose first atom is first, in the order of the table:
+// "C1 and H1", "C1, H1 and H2"; none when first is by itself or not the
+// first of its group.
+LabelText groupNames(const GeometryInput& input, const Layout& layout,
+                     const std::array<std::size_t, ATOMS>& groups, std::size_t first);
 
 }  // namespace zarev

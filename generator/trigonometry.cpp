@@ -238,4 +238,32 @@ double cosine(double x) {
   return value.hi + value.lo;
 }
 
+double arcTangent(double y, double x) {
+  if (!isFinite(x) || !isFinite(y)) return notANumber(isFinite(x) ? y : x);
+  if (std::bit_cast<std::uint64_t>(y) >> 63) return -arcTangent(-y, x);
+  constexpr double PI = std::bit_cast<double>(0x400921FB54442D18ULL);
+  constexpr double HALF_PI = std::bit_cast<double>(0x3FF921FB54442D18ULL);
+  const double across = absoluteValue(x);
+  const double largest = across > y ? across : y;
+  if (largest == 0) return std::bit_cast<std::uint64_t>(x) >> 63 ? PI : 0.0;
+  // The point scaled into the unit square, one coordinate 1 in size, so
+  // that no product below can overflow.
+  const double u = x / largest;
+  const double v = y / largest;
+  // A first guess within 0.004 of the angle: atan t is t (pi/4 + 0.273 (1
+  // - t)) within 0.004 for t in [0, 1], taken in the octant of the point.
+  auto guess = [](double t) { return t * (QUARTER_PI + 0.273 * (1 - t)); };
+  double angle = across >= y ? guess(v) : HALF_PI - guess(across / largest);
+  if (u < 0) angle = PI - angle;
+  // Newton's step for u sin a - v cos a = 0 moves the error e to e - tan
+  // e, about -e^3/3: 0.004 becomes 2e-8, then less than an ulp; a third
+  // step settles the rounding.
+  for (int step = 0; step < 3; ++step) {
+    const double s = sine(angle);
+    const double c = cosine(angle);
+    angle -= (u * s - v * c) / (u * c + v * s);
+  }
+  return angle;
+}
+
 }  // namespace zarev

@@ -19,11 +19,21 @@
 // sin(-0) is -0, sin(x) is x and cos(x) is 1 for |x| < 2^-26 (respectively
 // 2^-27), which is the rounded value there. An infinity gives the NaN of an
 // invalid operation (sign bit set); a NaN gives itself, made quiet.
+//
+// The arctangent is not correctly rounded, but built on the same ground:
+// Newton's steps on the sine and cosine above, with IEEE operations alone,
+// so that it too has the same bits everywhere.
 #pragma once
 
 namespace zarev {
 
 double sine(double x);
 double cosine(double x);
+
+// The angle of the point (x, y) from the positive x axis in radians, in
+// [-pi, pi], as atan2 gives it, within a few units in the last place; the
+// sign of y is the sign of the angle. For finite x and y; a NaN when
+// either is not finite.
+double arcTangent(double y, double x);
 
 }  // namespace zarev

@@ -77,5 +77,45 @@ TEST(BuildAtomTable, AngleJustBelow180PutsBAtomsMarginallyInside) {
   EXPECT_GT(table[4].angstrom.z, table[1].angstrom.z);
 }
 
+TEST(MeasureAtomTable, TheGeometryBesidesTheTypedValues) {
+  const struct {
+    GeometryInput input;
+    double angleAAB, geminal, cis, trans;
+  } cases[] = {
+      // Ethylene: 180 - 117.6 / 2, the angle of the coordinates, whose B-A-B
+      // is the typed angle times 1.000000028.
+      {{6, 1, 1.339, 1.086, 117.6}, 121.1999984, 1.8578512, 2.4641546, 3.0860442},
+      // B atoms turned inward by a negative A-B: the angle is half B-A-B.
+      {{6, 1, 1.339, -1.086, 90}, 45.0000013, 1.535836, 0.1968359, 1.548398},
+      // A right angle, and sizes whose squares overflow: the angle of
+      // sizes 2 and 1, and distances in proportion.
+      {{6, 1, 2e300, 1e300, 90}, 134.9999987, 1.4142136e300, 3.4142135e300, 3.6955181e300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.distanceAA);
+    const Measures measures = measureAtomTable(buildAtomTable(c.input));
+    EXPECT_NEAR(measures.angleAAB, c.angleAAB, 1e-7);
+    EXPECT_NEAR(measures.geminal / c.geminal, 1, 1e-6);
+    EXPECT_NEAR(measures.cis / c.cis, 1, 1e-6);
+    EXPECT_NEAR(measures.trans / c.trans, 1, 1e-6);
+  }
+}
+
+TEST(MeasureAtomTable, NotFiniteWhereItDoesNotExist) {
+  // No A-A bond: no angle at the first A; the distances stand.
+  Measures measures = measureAtomTable(buildAtomTable({6, 1, 0, 1.086, 117.6}));
+  EXPECT_TRUE(std::isnan(measures.angleAAB));
+  EXPECT_NEAR(measures.cis, 1.1251546, 1e-7);
+  // B atoms whose coordinates are not finite.
+  measures = measureAtomTable(buildAtomTable({6, 1, 1.7e308, 1.7e308, 10}));
+  EXPECT_FALSE(std::isfinite(measures.angleAAB));
+  EXPECT_FALSE(std::isfinite(measures.geminal));
+  EXPECT_FALSE(std::isfinite(measures.trans));
+  // A distance beyond the largest double: two B atoms 3.4e308 apart.
+  measures = measureAtomTable(buildAtomTable({6, 1, 1, 1.7e308, 179}));
+  EXPECT_FALSE(std::isfinite(measures.geminal));
+  EXPECT_TRUE(std::isfinite(measures.angleAAB));
+}
+
 }  // namespace
 }  // namespace zarev

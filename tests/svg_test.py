@@ -1,10 +1,11 @@
 """--svg FILE: the molecule drawn as an SVG picture. The file is well-formed
 XML and plain SVG 1.1; its six circles, taken through every transform on
 the way, lie where the typed geometry puts the atoms at one scale; the
-colours, symbols, labels, tooltips and scale bar say what was typed; the
-whole drawing stays inside its canvas; the file goes through the record
-files like the others; and two independent renderers, rsvg-convert and
-headless Chromium, show the atoms in their colours."""
+colours, names, labels, tooltips, notes, text alternatives and scale bar
+say what was typed and what it makes; the whole drawing stays inside its
+canvas; the file goes through the record files like the others; and two
+independent renderers, rsvg-convert and headless Chromium, show the atoms
+in their colours."""
 
 import hashlib
 import math
@@ -30,9 +31,10 @@ SVG_NS = "http://www.w3.org/2000/svg"
 TAG = "{%s}" % SVG_NS
 # What a plain drawing needs of SVG 1.1, and nothing that fetches,
 # scripts or animates.
-ELEMENTS = {"svg", "title", "rect", "text", "g", "line", "path", "circle"}
+ELEMENTS = {"svg", "title", "desc", "rect", "text", "g", "line", "path", "circle"}
 ANGSTROM = "\u00c5"
 DEGREE = "\u00b0"
+DOTS = "\u00b7\u00b7\u00b7"
 
 # Degrees become radians with the single-precision pi, as in every file.
 SINGLE_PI = struct.unpack("f", struct.pack("f", math.pi))[0]
@@ -42,8 +44,11 @@ ANGLE_FACTOR = SINGLE_PI / math.pi
 # Positions are written with three decimals.
 ROUNDING = 0.0005
 # An upper bound of the advance of one character of DejaVu Sans, the font
-# behind sans-serif here, in em: its digits advance 0.636 em.
+# behind sans-serif here, in em: its digits advance 0.636 em. For the bold
+# names on the atoms, the advance of their letters and digits taken
+# together (0.70 em for digits, 0.72 to 0.84 for most capitals).
 CHARACTER_EM = 0.65
+BOLD_EM = 0.8
 
 # The CPK colours of the Jmol viewer for some elements.
 JMOL_COLOURS = {1: "ffffff", 2: "d9ffff", 6: "909090", 7: "3050f8", 8: "ff0d0d", 17: "1ff01f",
@@ -57,11 +62,42 @@ def answers(za, zb, aa, ab, angle):
     return ("%d\n%d\n%s\n%s\n%s\n" % (za, zb, aa, ab, angle)).encode()
 
 
+def typed(value):
+    return float(str(value).replace("D", "e").replace("d", "e"))
+
+
 def positions(aa, ab, angle):
     """(y, z) of the six atoms in angstrom, built as the program builds them."""
+    aa, ab, angle = typed(aa), typed(ab), typed(angle)
     theta = (angle / DEGREES_PER_RADIAN) * 0.5
     h, p, q = aa * 0.5, ab * math.sin(theta), ab * math.cos(theta)
     return [(0.0, h), (0.0, -h), (p, h + q), (-p, h + q), (p, -h - q), (-p, -h - q)]
+
+
+def measures(aa, ab, angle):
+    """The angle A-A-B at the first A in degrees of the true pi, and the
+    geminal, cis and trans B...B distances, from the coordinates; None for
+    each that does not exist (a coordinate or a distance not finite, a bond
+    of no length)."""
+    at = positions(aa, ab, angle)
+
+    def difference(a, b):
+        d = (at[a][0] - at[b][0], at[a][1] - at[b][1])
+        return d if all(map(math.isfinite, d)) else None
+
+    def distance(a, b):
+        d = difference(a, b)
+        r = math.hypot(*d) if d else math.inf
+        return r if math.isfinite(r) else None
+
+    u, v = difference(1, 0), difference(2, 0)
+    angle_aab = None
+    if u and v and any(u) and any(v):
+        u = [c / max(map(abs, u)) for c in u]
+        v = [c / max(map(abs, v)) for c in v]
+        angle_aab = math.degrees(math.atan2(abs(u[0] * v[1] - u[1] * v[0]),
+                                            u[0] * v[0] + u[1] * v[1]))
+    return angle_aab, distance(2, 3), distance(2, 4), distance(2, 5)
 
 
 # ---------------------------------------------------------------------------
@@ -185,10 +221,14 @@ class Drawing:
             ids = [a.get("id") for a in ancestors if a.get("id")]
             tag = name(element)
             if tag == "circle":
-                title = element.find(TAG + "title").text
+                # Each circle in its atom's group, the group's tooltip first.
+                group = ancestors[-1]
+                title = group.find(TAG + "title").text
                 match = re.fullmatch(r"([A-Z][a-z]?\d) \(([AB])\): y = (\S+), z = (\S+) " + ANGSTROM,
                                      title)
                 assert match, title
+                assert name(group) == "g" and group.get("data-atom") == match[1], group.attrib
+                assert [name(child) for child in group] == ["title", "circle"], title
                 scale = math.sqrt(abs(matrix[0] * matrix[3] - matrix[1] * matrix[2]))
                 cx, cy = apply(matrix, float(element.get("cx")), float(element.get("cy")))
                 self.atoms.append((match[1], match[2], float(match[3]), float(match[4]), cx, cy,
@@ -209,11 +249,12 @@ class Drawing:
     def texts_in(self, group):
         return [t for t in self.texts if group in t[5]]
 
-    def labels(self):
+    def labels(self, group="labels"):
         """The labels' texts, each once (the white outline under each is the
-        same text)."""
+        same text): the typed values', or the names beside atoms that show
+        one name for several ("group-names")."""
         seen = []
-        for text in self.texts_in("labels"):
+        for text in self.texts_in(group):
             if not seen or seen[-1][0] != text[0] or seen[-1][1:3] != text[1:3]:
                 seen.append(text)
         return seen
@@ -232,6 +273,14 @@ def text_box(text, x, y, size, anchor):
     width = len(text) * size * CHARACTER_EM
     left = {"start": x, "middle": x - width / 2, "end": x - width}[anchor]
     return left, y - size, left + width, y + 0.3 * size
+
+
+def name_box(text, x, y, size):
+    """The box of a bold name centred on x: BOLD_EM for each character,
+    from the height of the capitals above the baseline to the descenders
+    below."""
+    half_width = len(text) * BOLD_EM * size / 2
+    return x - half_width, y - 0.76 * size, x + half_width, y + 0.24 * size
 
 
 def boxes_overlap(a, b):
@@ -288,7 +337,8 @@ def label_faults(drawing):
     faults = []
     bond_half_width = float(next(e.get("stroke-width") for e in drawing.root.iter(TAG + "g")
                                  if e.get("id") == "bonds")) / 2
-    boxes = [(t[0], label_box(t[0], t[1], t[2], t[3])) for t in drawing.labels()]
+    boxes = [(t[0], label_box(t[0], t[1], t[2], t[3]))
+             for t in drawing.labels() + drawing.labels("group-names")]
     bar = [text_box(*t[:5]) for t in drawing.texts_in("scale-bar")]
     for _, ids, points in drawing.paths:
         if "scale-bar" in ids:
@@ -390,12 +440,37 @@ class WorkedExample(Workspace):
             [("C1", "A", 0.0, 0.6695), ("C2", "A", 0.0, -0.6695), ("H1", "B", 0.92893, 1.23208),
              ("H2", "B", -0.92893, 1.23208), ("H3", "B", 0.92893, -1.23208),
              ("H4", "B", -0.92893, -1.23208)])
-        titles = [e.find(TAG + "title").text for e in drawing.root.iter(TAG + "circle")]
+        titles = [e.find(TAG + "title").text for e in drawing.root.iter(TAG + "g")
+                  if e.get("data-atom")]
         self.assertEqual(titles[0], "C1 (A): y = 0.00000, z = 0.66950 " + ANGSTROM)
         self.assertEqual(titles[5], "H4 (B): y = -0.92893, z = -1.23208 " + ANGSTROM)
         self.assertEqual([t[0] for t in drawing.labels()],
                          ["1.339 " + ANGSTROM, "1.086 " + ANGSTROM, "117.6" + DEGREE])
-        self.assertEqual(drawing.root.find(TAG + "title").text, "C2H4")
+        # The names on the atoms, as the rows of the files count them.
+        names = drawing.texts_in("names")
+        self.assertEqual([n[0] for n in names], ["C1", "C2", "H1", "H2", "H3", "H4"])
+        for text, atom in zip(names, drawing.atoms):
+            self.assertAlmostEqual(text[1], atom[4], delta=ROUNDING)
+        self.assertEqual(drawing.labels("group-names"), [])
+        # Each atom a group named by its atom, tooltip first: what a page
+        # makes focusable.
+        self.assertIn(('<g data-atom="H4"><title>H4 (B): y = -0.92893, z = -1.23208 %s</title>'
+                       '<circle cx="' % ANGSTROM).encode(), drawing.data)
+        # The notes: the angle A-A-B, 180 - 117.6 / 2, and the distances
+        # between the hydrogens, measured on the coordinates.
+        self.assertEqual([t[0] for t in drawing.texts_in("notes")], [
+            "A-A-B = 121.2" + DEGREE,
+            "B%sB: geminal 1.85785 %s, cis 2.46415 %s, trans 3.08604 %s"
+            % (DOTS, ANGSTROM, ANGSTROM, ANGSTROM)])
+        # The text alternatives: the formula and the typed values, then the
+        # elements, the bonds and the notes' geometry.
+        self.assertEqual(drawing.root.find(TAG + "title").text,
+                         "C2H4: A-A = 1.339 %s, A-B = 1.086 %s, B-A-B = 117.6%s"
+                         % (ANGSTROM, ANGSTROM, DEGREE))
+        self.assertEqual(drawing.root.find(TAG + "desc").text,
+                         "A = C (Z = 6), B = H (Z = 1). C1 and C2 are bonded to each other, H1 and "
+                         "H2 to C1, H3 and H4 to C2. A-A-B = 121.2%s. B%sB: geminal 1.85785 %s, cis "
+                         "2.46415 %s, trans 3.08604 %s." % (DEGREE, DOTS, ANGSTROM, ANGSTROM, ANGSTROM))
         heading = [t for t in drawing.texts if not t[5]]
         self.assertEqual(heading[0][0], "C2H4")
         self.assertEqual(drawing.scale_bar()[1], 1.0)
@@ -569,8 +644,9 @@ class Content(Workspace):
                 drawing = Drawing(self.draw((za, zb, 2.5, 2.0, 120)))
                 fills = [a[7] for a in drawing.atoms]
                 self.assertEqual(fills, ["#" + JMOL_COLOURS[za]] * 2 + ["#" + JMOL_COLOURS[zb]] * 4)
-                symbols = drawing.texts_in("symbols")
-                self.assertEqual([s[0] for s in symbols], [SYMBOLS[za]] * 2 + [SYMBOLS[zb]] * 4)
+                symbols = drawing.texts_in("names")
+                self.assertEqual([s[0] for s in symbols],
+                                 [SYMBOLS[za] + n for n in "12"] + [SYMBOLS[zb] + n for n in "1234"])
                 for symbol, atom in zip(symbols, drawing.atoms):
                     self.assertAlmostEqual(symbol[1], atom[4], delta=1e-6)  # centred across
                     self.assertLess(abs(symbol[2] - atom[5]), atom[6] / 2)  # and on the atom
@@ -623,19 +699,26 @@ class Content(Workspace):
         # must write the same bytes as the native one.
         cases = {
             (8, 1, 1.2, 1.0, 0.5):
-                "dbe8db9bb2513d3c1c246f04c8d054d640a86bb9d78fc3a6555876bb62e8a0ea",
+                "0a15233a9b850c0abdd83db9438c8b57c8ad3b4c61a7a22968f0bf0149d9d501",
             (94, 17, -2.5, 1.25, 60):
-                "72c370f14054ab8dddb77042f734dadf5567e69a79514413ae83d8af08a46ceb",
+                "ebef310d8e205bd1f757cca3df8d44e13fc8df20946728fd40f1fb25c615e9ad",
             (6, 1, "1.7e308", "1.7e308", 10):
-                "a357f081c198dafa92647bd155b1a3519f559888411ad9874333e3c671ce440d",
+                "593b165dfb77dd3959be03385760b691f900f023c69a2df7e0e8efb38a0f5607",
             (53, 7, "1e-300", "2e-300", 45):
-                "a7f8bf75d52585563583b433cc8ef15a0ff91fbb4e7070409a6158e7c7b39ba9",
+                "ecaed6503e59f30fa7fccd2a844a2c8f30f2587929a646b0e881d752f55f8c9c",
             (6, 6, 0, 0, 90):
-                "805d88fee3fac87ae1421dea136e7291328f55aa9e02e69af8af12f8fc88e6e2",
+                "8542ce4e24385faf8b8cc42b388ca507373b3a31f6502bc4270e26fb4f38d367",
             (5, 9, 1.75, -1.32, 117):
-                "936c2d3a67cdfda308b74e3b75248bdc2c8891ae0c9ed0956f1f43241f94c677",
+                "be004c59c1884eef9562051880203155ec2ba519fdcd7c55878759adbd96ea3f",
             (14, 1, "2.3D-308", "4.5D-308", 179.9):
-                "5d6c10c860bb6a0a8d80f3309ebae46ad1527d1d4abba153e99cd216b243e25f",
+                "f91a23b8dc85b7fa6b75f9275637018369a82504a0706f7a6eb75f49bd28380f",
+            # The distances between B atoms on two lines; the angle A-A-B and
+            # a B-B distance of 1e-13 of the others, and names beside atoms
+            # drawn one over the other.
+            (14, 1, "1e6", "3e6", 33.3):
+                "4867238e1493719b5b9c1a86dd12abb8c8887518e6b6d77564b0a005d57a9103",
+            (6, 1, 1.339, -1.086, "1e-12"):
+                "164149ba2096649bf69ba6f4848611c99a73761c50525962a702e74de089c495",
         }
         for molecule, digest in cases.items():
             with self.subTest(molecule=molecule):
@@ -758,6 +841,10 @@ class LabelsClear(Workspace):
         # A narrow angle with the A-A bond along its bisector, the B atoms
         # beyond the second A (negative A-A): no room inside the arc.
         (66, 64, -1, 1.0707, 12.93),
+        # Atoms apart, but so near that their names would meet; the angle
+        # A-A-B and a B-B distance tiny beside the others; the distances
+        # between B atoms too long for one line of notes.
+        (6, 1, 0.15, 1.086, 117.6), (6, 1, 1.339, -1.086, "1e-12"), (14, 1, "1e6", "3e6", 33.3),
     ]
 
     def check(self, molecule, drawing, context):
@@ -794,6 +881,57 @@ class LabelsClear(Workspace):
                 text = ", ".join(names[:-1]) + " and " + names[-1]
                 self.assertIn(text + " are drawn one over the other", told, context)
         self.assertEqual(len(told), sum(len(g) > 1 for g in groups), (context, told))
+        # Every atom drawn can be named by the eye: its name stands on it, or
+        # in a list of names beside it (with no room there, in the note);
+        # names never run into each other, and of atoms drawn one over the
+        # other one name shows at most.
+        names = drawing.texts_in("names")
+        beside = [t[0] for t in drawing.labels("group-names")]
+        for atom in drawing.atoms:
+            on_it = [n for n in names if n[0] == atom[0]]
+            self.assertLessEqual(len(on_it), 1, (context, atom[0]))
+            for n in on_it:
+                self.assertAlmostEqual(n[1], atom[4], delta=ROUNDING)
+            listed = any(atom[0] in re.split(r", | and ", t) for t in beside + told)
+            self.assertTrue(on_it or listed, (context, atom[0], beside, told))
+        name_boxes = [name_box(*n[:4]) for n in names]
+        for i in range(len(name_boxes)):
+            for j in range(i):
+                self.assertFalse(boxes_overlap(name_boxes[i], name_boxes[j]),
+                                 (context, names[i][0], names[j][0]))
+        for group in groups:
+            visible = [a for a in group if any(n[0] == a[0] for n in names)]
+            self.assertLessEqual(len(visible), 1, (context, [a[0] for a in group]))
+        # The notes of the geometry, measured on the coordinates, each where
+        # it exists; and no note over an atom, but those of labels that found
+        # no place.
+        angle_aab, geminal, cis, trans = measures(aa, ab, angle)
+        geometry = [n for n in notes if n.startswith(("A-A-B = ", "B" + DOTS + "B: "))]
+        measured = []
+        if angle_aab is not None:
+            measured.append(("A-A-B = ", angle_aab, DEGREE))
+        for kind, value in (("geminal", geminal), ("cis", cis), ("trans", trans)):
+            if value is not None:
+                measured.append((kind, value, " " + ANGSTROM))
+        shown = [("A-A-B = ", n[len("A-A-B = "):-1], DEGREE) for n in geometry
+                 if n.startswith("A-A-B")]
+        for n in geometry:
+            if n.startswith("B"):
+                for part in n.split(": ", 1)[1].split(", "):
+                    kind, value = part.split(" ", 1)
+                    shown.append((kind, value[:-2], " " + ANGSTROM))
+        self.assertEqual([m[0] for m in measured], [s[0] for s in shown], (context, geometry))
+        for (kind, value, _), (_, text, _) in zip(measured, shown):
+            self.assertIn(text, {label_text(value * (1 + k * 1e-12)) for k in (-1, 0, 1)},
+                          (context, kind, value))
+        self.assertEqual(notes[:len(geometry)], geometry, context)
+        for note in drawing.texts_in("notes"):
+            if note[0].startswith(("A-A = ", "A-B = ", "B-A-B = ")):
+                continue
+            box = text_box(*note[:5])
+            for atom in drawing.atoms:
+                self.assertGreaterEqual(box_to_point(box, (atom[4], atom[5])), atom[6],
+                                        (context, note[0], atom[0]))
         # The angle's arc passes on the side its B atoms lie, along z from
         # the first A: across to the right, or to the left for a negative
         # A-B; the label stands on that side of the atom too.

@@ -1,16 +1,19 @@
 // sine and cosine bit for bit against the correctly rounded values that
 // trigonometry_oracle.py works out in decimal arithmetic, with no maths
-// library on either side.
+// library on either side; the arctangent, built on them, within two units
+// in the last place of the maths library's atan2.
 #include "trigonometry.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -156,6 +159,49 @@ TEST(SineAndCosine, TablesAreWhatTheirScriptWrites) {
   std::ostringstream committed;
   committed << file.rdbuf();
   EXPECT_EQ(written, committed.str());
+}
+
+// How many doubles lie between a and b.
+std::int64_t ulpsApart(double a, double b) {
+  auto ordered = [](double x) {
+    const auto bits = static_cast<std::int64_t>(bitsOf(x));
+    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
+  };
+  return std::abs(ordered(a) - ordered(b));
+}
+
+TEST(ArcTangent, ExactPlacesAndSigns) {
+  const double pi = 3.141592653589793;
+  const struct {
+    double y, x, angle;
+  } cases[] = {{0.0, 1.0, 0.0},      {-0.0, 1.0, -0.0},  {0.0, -1.0, pi},
+               {-0.0, -1.0, -pi},    {1.0, 0.0, pi / 2}, {-1.0, 0.0, -pi / 2},
+               {0.0, 0.0, 0.0},      {0.0, -0.0, pi},    {1e-300, 1.0, 1e-300},
+               {1.0, 1e300, 1e-300}, {5.0, 5.0, pi / 4}, {-2.0, -2.0, -3 * pi / 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.y << ", " << c.x);
+    const double angle = arcTangent(c.y, c.x);
+    EXPECT_LE(ulpsApart(angle, c.angle), 1) << angle;
+    EXPECT_EQ(std::signbit(angle), std::signbit(c.angle));
+  }
+  EXPECT_TRUE(std::isnan(arcTangent(1.0, INFINITY)));
+  EXPECT_TRUE(std::isnan(arcTangent(NAN, 1.0)));
+}
+
+TEST(ArcTangent, WithinTwoUlpsOfTheMathsLibrary) {
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-1000, 1000);
+  for (int i = 0; i < 200000; ++i) {
+    // Points in every direction, of every size, and near the axes.
+    double y = std::ldexp(unit(random), exponent(random) / (i % 3 == 0 ? 1 : 100));
+    double x = std::ldexp(unit(random), exponent(random) / (i % 3 == 0 ? 1 : 100));
+    if (i % 7 == 0) y *= 1e-12;
+    if (i % 11 == 0) x *= 1e-12;
+    const double angle = arcTangent(y, x);
+    const double library = std::atan2(y, x);
+    ASSERT_LE(ulpsApart(angle, library), 2) << hex(bitsOf(y)) << " " << hex(bitsOf(x));
+  }
 }
 
 }  // namespace
