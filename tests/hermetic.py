@@ -99,7 +99,9 @@ def main(argv):
     command = argv[1:]
     checkout = in_git_checkout()
     before = snapshot(checkout)
-    child = subprocess.Popen(command)
+    # Python's compiled modules go nowhere: beside the tests' sources they
+    # would change the project's files.
+    child = subprocess.Popen(command, env={**os.environ, "PYTHONDONTWRITEBYTECODE": "1"})
     # A termination request goes on to the test; a keyboard interrupt
     # reaches the test too (the terminal's whole process group): this
     # waits for its end.
