@@ -58,7 +58,7 @@ def project_files():
     has the same content and mode and no file was added or removed."""
     result = git("status", "--porcelain=v1", "-z", "--untracked-files=all")
     if result.returncode != 0:
-        raise SystemExit("hermetic: git status failed: " + result.stderr.decode())
+        return {"": "unknown (git status: %s)" % result.stderr.decode().strip()}
     entries = {}
     fields = iter(result.stdout.decode("utf-8", "surrogateescape").split("\0"))
     for entry in fields:
@@ -108,7 +108,11 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda number, frame: child.send_signal(number))
     signal.signal(signal.SIGINT, signal.SIG_IGN)
     status = child.wait()
-    found = changes(before, snapshot(checkout))
+    after = snapshot(checkout)
+    found = changes(before, after)
+    # Files that git could not list are no proof that none changed.
+    found += ["the project's files: %s" % after[name] for name in after
+              if after[name].startswith("unknown") and before.get(name) == after[name]]
     for change in found:
         print("hermetic: %s changed the machine: %s" % (" ".join(command), change), file=sys.stderr)
     if found:
