@@ -13,7 +13,9 @@
 #                fault-injection matrix (make test runs a seeded sample of it)
 # make test-deb  lintian on the source package and both .debs, then install
 #                them with dpkg, use them and remove them: changes the
-#                machine, needs root (CI runs it)
+#                machine, needs root
+# make check-deb the same on the .debs already in build/deb (CI builds them
+#                with make deb as an ordinary user, then runs this as root)
 # make autopkgtest  debian/tests against the .debs of build/deb, installed on
 #                this machine (autopkgtest's null runner): needs root
 # make reproducible  every artifact built twice in different environments
@@ -26,7 +28,7 @@
 #                page in headless Chromium and Firefox against the native program
 # make browser-modules  the page tests' npm packages in tests/browser/node_modules
 .PHONY: all configure build run test sanitize test-sanitize bench windows windows-x64 windows-x86 \
-	test-windows clean package install package-windows test-deb web test-web deb \
+	test-windows clean package install package-windows test-deb check-deb web test-web deb \
 	autopkgtest reproducible browser-modules coverage test-faults
 
 # Every build takes its time stamps from the newest release of CHANGELOG.md,
@@ -81,8 +83,12 @@ debian/changelog: CHANGELOG.md debian/control cmake/debian_changelog.cmake
 install: build
 	cmake --install build/release --prefix $(PREFIX)
 
+DEB_CHECKS = ZAREV_DEB_DIR=$(DEB_DIR) python3 tests/deb_system_test.py build/release/zarev
 test-deb: build deb
-	ZAREV_DEB_DIR=$(DEB_DIR) python3 tests/deb_system_test.py build/release/zarev
+	$(DEB_CHECKS)
+
+check-deb: build
+	$(DEB_CHECKS)
 
 # The tests of debian/tests from the source package, against the .debs
 # built from it (not built again), installed on this machine; removed again
@@ -177,7 +183,7 @@ test-windows: windows-x64
 	failed=0; \
 	for t in tests/*_test.py; do \
 	  echo "== $$t under Wine"; \
-	  python3 $$t build/windows-x64/zarev.exe || failed=1; \
+	  python3 tests/hermetic.py -- python3 $$t build/windows-x64/zarev.exe || failed=1; \
 	done; \
 	exit $$failed
 
@@ -199,10 +205,11 @@ test-web: web build $(BROWSER_MODULES)
 	@set -e; failed=0; \
 	for t in tests/*_test.py; do \
 	  echo "== $$t under Node"; \
-	  ZAREV_LAUNCHER=node python3 $$t build/web/zarev.js || failed=1; \
+	  ZAREV_LAUNCHER=node python3 tests/hermetic.py -- python3 $$t build/web/zarev.js || failed=1; \
 	done; \
 	echo "== the page in Chromium and Firefox"; \
-	python3 tests/browser/page_test.py build/release/zarev build/web/zarev.html || failed=1; \
+	python3 tests/hermetic.py -- python3 tests/browser/page_test.py build/release/zarev \
+	  build/web/zarev.html || failed=1; \
 	exit $$failed
 
 # make fuzz   build the libFuzzer targets with clang and run each for

@@ -2,6 +2,7 @@
 report lines, the exit status and every file byte for byte."""
 
 import os
+import stat
 import subprocess
 import unittest
 
@@ -133,6 +134,11 @@ class OutputFileStates(harness.Workspace):
                 self.assertEqual(result.stdout, console)
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.returncode, 0 if console == DIALOGUE else 1)
+                if state == "unreadable":
+                    # Left as it was, mode and all; then readable again to
+                    # its owner, who may be the program's user too.
+                    self.assertEqual(stat.S_IMODE(os.lstat(self.path(name)).st_mode), 0)
+                    os.chmod(self.path(name), 0o600)
                 self.check_file("zarevn.out", zarevn_out)
                 self.check_file("f01", f01)
 

@@ -146,8 +146,7 @@ class SameNumberOnTwoFileSystems(harness.Workspace):
     number on its file system: four files, not one."""
 
     def test_each_output_on_its_own_file_system(self):
-        if os.geteuid() != 0:
-            self.skipTest("mounting a file system needs root")
+        namespace = harness.mount_namespace(self)
         with open(os.path.join(SOURCE_DIR, "doc", "ethylene.svg"), "rb") as f:
             expected = {"a/zarevn.out": EXAMPLE_ZAREVN_OUT, "b/f01": EXAMPLE_F01,
                         "c/mol.xyz": EXAMPLE_XYZ, "d/mol.svg": f.read()}
@@ -170,7 +169,7 @@ class SameNumberOnTwoFileSystems(harness.Workspace):
                     os.mkdir(self.path(d))
                 result = self.run_zarev(
                     EXAMPLE_ANSWERS, env={"ZAREV_OLD": old},
-                    prefix=("unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script))
+                    prefix=(*namespace, "/bin/sh", "-c", script))
                 if result.returncode == 99:
                     self.skipTest("no tmpfs can be mounted here: %r" % result.stderr)
                 with open(self.path("out/numbers")) as f:

@@ -71,6 +71,22 @@ def not_for_windows(reason):
         return run
     return decorate
 
+def mount_namespace(test):
+    """The command prefix that runs a command in a mount namespace of its
+    own, where it may mount what it likes and no mount is seen outside: for
+    an ordinary user, inside a user namespace where it is root. Skips test
+    where none can be made (user namespaces turned off, no unshare)."""
+    prefix = ["unshare", "--mount", "--propagation", "private"]
+    if os.geteuid() != 0:
+        prefix.insert(1, "--map-root-user")
+    try:
+        probe = subprocess.run(prefix + ["true"], capture_output=True)
+    except FileNotFoundError:
+        test.skipTest("no unshare to make a mount namespace")
+    if probe.returncode != 0:
+        test.skipTest("no mount namespace can be made here: %r" % probe.stderr)
+    return prefix
+
 CRLF = b"\r\n"
 BANNER = (b"\r\n*** Program Zarev (pirKel NON-SPIN version)\r\n"
           b"*** for A2B4 type molecule (e. g. C2H4)\r\n")

@@ -164,15 +164,11 @@ class OneFileOfAnotherKind(harness.Workspace):
 
     def test_f01_a_read_only_mount_of_zarevn_out(self):
         # The second name opens read-only, so no lock can refuse it.
-        if os.geteuid() != 0:
-            self.skipTest("a bind mount needs root")
-        if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
-            self.skipTest("no mount namespace can be made here")
+        namespace = harness.mount_namespace(self)
         self.put("zarevn.out", OLD)
         self.put("f01", b"")
         mount = ('mount --bind zarevn.out f01 && mount -o remount,bind,ro f01 && exec "$0"')
-        result = self.run_zarev(EXAMPLE_ANSWERS, prefix=("unshare", "--mount", "--propagation",
-                                                          "private", "/bin/sh", "-c", mount))
+        result = self.run_zarev(EXAMPLE_ANSWERS, prefix=(*namespace, "/bin/sh", "-c", mount))
         self.assertEqual((result.stdout, result.stderr, result.returncode),
                          (PERMISSION_DENIED, b"", 1))
         self.assertEqual(self.content("zarevn.out"), OLD)
