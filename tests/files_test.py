@@ -2,8 +2,10 @@
 redirection by environment variables, and every way of failing to write
 them."""
 
+import itertools
 import os
 import resource
+import shlex
 import signal
 import subprocess
 import unittest
@@ -22,6 +24,27 @@ def as_unprivileged():
     if os.geteuid() != 0 or harness.WINDOWS:
         return ()
     return ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
+
+
+def read_only_mount_unusable():
+    """Why a read-only bind mount cannot be tried here, or None."""
+    if harness.WINDOWS or harness.NODE:
+        return "a mount is made for the native program"
+    if os.geteuid() != 0:
+        return "a bind mount needs root"
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        return "no mount namespace can be made here"
+    return None
+
+
+def named_file(args, option):
+    """The file that option names on the command line args, or None."""
+    for index, argument in enumerate(args):
+        if argument == option:
+            return args[index + 1]
+        if argument.startswith(option + "="):
+            return argument[len(option) + 1:]
+    return None
 
 
 class Replacement(harness.Workspace):
@@ -134,29 +157,54 @@ class ReadOnlyFiles(harness.Workspace):
         os.chmod(self.dir, 0o777)
 
     def test_read_only_file(self):
-        # The dialogue runs to its end; the first write to the read-only file
-        # fails and leaves it as it was; the other file is as far as it got.
+        # Every output the run will write is connected before the banner,
+        # in the order zarevn.out, f01, the XYZ file, the drawing: one that
+        # is read-only (its mode to an ordinary user, or a read-only mount)
+        # ends the run there, whichever option named it, and is left as it
+        # was. The others keep their old content; a missing one connected
+        # before it is created empty, one after it is not.
         cases = [
-            # read-only file, the other file before, the other file after
-            ("f01", None, EXAMPLE_ZAREVN_OUT),
-            ("zarevn.out", b"old f01\r\n", b"old f01\r\n"),
+            # the read-only output, the command line, the other outputs present
+            ("zarevn.out", (), ["f01"]),
+            ("f01", (), ["zarevn.out"]),
+            ("f01", (), []),
+            ("ro.xyz", ("--xyz", "ro.xyz"), []),
+            ("ro.xyz", ("--xyz=ro.xyz", "--svg", "m.svg"), ["zarevn.out", "f01", "m.svg"]),
+            ("ro.svg", ("--svg", "ro.svg"), ["zarevn.out"]),
+            ("ro.svg", ("--svg", "ro.svg", "--xyz", "m.xyz"), []),
+            ("ro.svg", ("--svg", "ro.svg", "--xyz", "m.xyz"), ["m.xyz"]),
         ]
-        for read_only, other_before, other_after in cases:
-            with self.subTest(read_only=read_only):
+        for (read_only, args, present), way in itertools.product(cases, ("mode", "mount")):
+            with self.subTest(read_only=read_only, args=args, present=present, way=way):
                 self.renew()
                 os.chmod(self.dir, 0o777)
-                other = "zarevn.out" if read_only == "f01" else "f01"
                 self.put(read_only, b"precious\r\n")
-                os.chmod(self.path(read_only), 0o444)
-                if other_before is not None:
-                    self.put(other, other_before)
-                    os.chmod(self.path(other), 0o666)
-                result = self.run_zarev(EXAMPLE_ANSWERS, prefix=as_unprivileged())
+                if way == "mode":
+                    os.chmod(self.path(read_only), 0o444)
+                    prefix = as_unprivileged()
+                else:
+                    reason = read_only_mount_unusable()
+                    if reason:
+                        self.skipTest(reason)
+                    name = shlex.quote(read_only)
+                    prefix = ("unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                              "mount --bind %s %s && mount -o remount,bind,ro %s && exec \"$0\" \"$@\""
+                              % (name, name, name))
+                for name in present:
+                    self.put(name, b"old " + name.encode() + b"\r\n")
+                    os.chmod(self.path(name), 0o666)
+                result = self.run_zarev(EXAMPLE_ANSWERS, prefix=prefix, args=args)
                 self.assertEqual(result.stdout,
-                                 DIALOGUE + report("IO-30 i/o operation not consistent with file attributes"))
+                                 report("IO-30 i/o operation not consistent with file attributes"))
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(self.content(read_only), b"precious\r\n")
-                self.assertEqual(self.content(other), other_after)
+                order = ["zarevn.out", "f01"] + [named_file(args, option) for option in ("--xyz", "--svg")
+                                                 if named_file(args, option)]
+                before = order[:order.index(read_only)]
+                expected = {name: b"old " + name.encode() + b"\r\n" for name in present}
+                expected.update({name: b"" for name in before if name not in present})
+                expected[read_only] = b"precious\r\n"
+                self.assertEqual({name: self.content(name) for name in self.files()}, expected)
 
 
 class WriteFailures(harness.Workspace):
@@ -348,7 +396,7 @@ class SpecialPlaces(harness.Workspace):
         cases = [
             # mode, with a reader, whose run, console output
             (0o444, False, as_unprivileged(),
-             DIALOGUE + report("IO-30 i/o operation not consistent with file attributes")),
+             report("IO-30 i/o operation not consistent with file attributes")),
             (0o666, False, (), report("IO-09 system file error - No such device")),
             (0o666, True, (), DIALOGUE),
         ]
