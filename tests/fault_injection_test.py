@@ -209,9 +209,11 @@ def broken_promise(setting, outcome, start_up=False, report_refused=False):
         return "the console is no part of the dialogue before its reports: %r" % outcome.stdout[-160:]
     if not ERRORS_CHANNEL.fullmatch(outcome.stderr):
         return "standard error holds more than reports: %r" % outcome.stderr[-160:]
-    if (not REPORT_LINE.search(console.group("reports")) and not REPORT_LINE.search(outcome.stderr)
-            and not report_refused):
+    reports = REPORT_LINE.findall(console.group("reports")) + REPORT_LINE.findall(outcome.stderr)
+    if not reports and not report_refused:
         return "status 1 without a report: %r / %r" % (outcome.stdout[-80:], outcome.stderr)
+    if len(reports) > 1:
+        return "%d reports where the first failure ends the run: %r" % (len(reports), reports)
     for name in sorted(set(outcome.files) - set(expected)):
         return "a file %s that the run should not write" % name
     for name, new in expected.items():

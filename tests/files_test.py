@@ -220,41 +220,50 @@ class WriteFailures(harness.Workspace):
     def test_file_size_limit(self):
         # A file-size limit (ulimit -f, prlimit --fsize) is a failing write
         # like any other: "I/O error", status 1, and each file holds a prefix
-        # of its new content, never an old byte. zarevn.out's first record
-        # (7 bytes) is written through, then f01's (42 bytes); the rest of
-        # both goes out at the end of the run, f01 first. The signal of the
-        # limit keeps its default action in the child: the program itself
-        # must not die of it.
+        # of its new content, never an old byte. Each file's first record
+        # is written through, in the order zarevn.out (7 bytes), f01 (42),
+        # the XYZ file, the drawing: a file is written when every earlier
+        # first record fits. The rest goes out at the end of the run. The
+        # first failure is the one report, however many files the limit
+        # cuts short. The signal of the limit keeps its default action in
+        # the child: the program itself must not die of it.
         io_error = report("IO-09 system file error - I/O error")
         old = b"old content of 1000 bytes".ljust(998, b".") + b"\r\n"
+        options = ("--xyz", "m.xyz", "--svg", "m.svg")
+        complete = self.run_zarev(EXAMPLE_ANSWERS, args=options)
+        self.assertEqual(complete.returncode, 0, complete.stderr)
+        full = {name: self.content(name) for name in ("zarevn.out", "f01", "m.xyz", "m.svg")}
         rng, seed = harness.seeded_random()
-        limits = [0, 1, 5, 6, 7, 8, 41, 42, 43, 100, 492, 493, 494, 611, 612, 613]
-        limits += [rng.randrange(0, 700) for _ in range(4)]
-        for limit in limits:
-            for before in (None, old):
-                with self.subTest(seed=seed, limit=limit, old=before is not None):
-                    self.renew()
-                    if before is not None:
-                        self.put("zarevn.out", before)
-                        self.put("f01", before)
-                    result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit))
-                    if limit < 7:  # zarevn.out's first record fails: f01 is never written
-                        failures = 1
-                        f01 = before or b""
+        limits = [0, 1, 5, 6, 7, 8, 10, 41, 42, 43, 100, 492, 493, 494, 611, 612, 613, 5000]
+        limits += [rng.randrange(0, 700) for _ in range(4)] + [rng.randrange(700, len(full["m.svg"]) + 2)]
+        # with the options as the issue ran it: prlimit --fsize=100 zarev --xyz m.xyz --svg m.svg
+        for limit, args, before in itertools.product(limits, ((), options), (None, old)):
+            with self.subTest(seed=seed, limit=limit, args=args, old=before is not None):
+                self.renew()
+                names = ["zarevn.out", "f01"] + ["m.xyz", "m.svg"] * bool(args)
+                if before is not None:
+                    for name in names:
+                        self.put(name, before)
+                result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit), args=args)
+                expected, reached, failed = {}, True, False
+                for name in names:
+                    if reached:
+                        expected[name] = full[name][:limit]
+                        failed = failed or len(full[name]) > limit
+                        reached = full[name].index(b"\n") < limit  # its first record fits
                     else:
-                        failures = (limit < len(EXAMPLE_F01)) + (limit < len(EXAMPLE_ZAREVN_OUT))
-                        f01 = EXAMPLE_F01[:limit]
-                    self.assertEqual(result.stdout, DIALOGUE + io_error * failures)
-                    self.assertEqual(result.stderr, b"")
-                    self.assertEqual(result.returncode, 1 if failures else 0)
-                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:limit])
-                    self.assertEqual(self.content("f01"), f01)
+                        expected[name] = before or b""
+                self.assertEqual(result.stdout, DIALOGUE + io_error * failed)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 1 if failed else 0)
+                self.assertEqual({name: self.content(name) for name in self.files()}, expected)
 
     @harness.native_only("the file-size limit and the pipe are set up for the native process")
     def test_end_of_run_with_standard_output_and_files_failing(self):
         # Standard output loses its reader while the program waits for the
-        # last answer, and both files pass the file-size limit: the end of
-        # the run reports each failure, in order, on standard error.
+        # last answer, and both files pass the file-size limit: the first
+        # failure is reported on standard error, and the end of the run
+        # completes the files, as far as the limit lets it, without a word.
         read_end, write_end = os.pipe()
         run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=subprocess.PIPE,
                                stdout=write_end, stderr=subprocess.PIPE, env=harness.program_environment(),
@@ -277,8 +286,7 @@ class WriteFailures(harness.Workspace):
             run.stderr.close()
         written_in_dialogue = len(DIALOGUE) // 128 * 128  # the console buffer's size
         self.assertEqual(console, DIALOGUE[:written_in_dialogue])
-        self.assertEqual(errors, report("IO-09 system file error - Broken pipe")
-                         + report("IO-09 system file error - I/O error") * 2)
+        self.assertEqual(errors, report("IO-09 system file error - Broken pipe"))
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:100])
         self.assertEqual(self.content("f01"), EXAMPLE_F01[:100])
 
