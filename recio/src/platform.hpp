@@ -157,7 +157,8 @@ void setFloatingPointEnvironment() noexcept;
 // has set gives way, whether it waits already or is about to. A write to a
 // pipe without reader, or past the file-size limit, fails instead of
 // killing the process. A keyboard signal that the program was started
-// with ignored (a background job of a script) stays ignored.
+// with ignored (a background job of a script) stays ignored; one that it
+// was started with blocked is unblocked, as it is handled.
 void installInterruptHandler(void (*routine)()) noexcept;
 
 // Shows a report when standard output is not a valid handle: on Windows in

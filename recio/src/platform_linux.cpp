@@ -241,12 +241,20 @@ void installInterruptHandler(void (*routine)()) noexcept {
   action.sa_handler = onInterruptSignal;
   action.sa_mask = interruptSignals();  // one handler at a time
   action.sa_flags = 0;                  // no SA_RESTART: a waiting read returns with EINTR
+  // A signal handled here is also unblocked: a mask inherited with it
+  // blocked would otherwise hold every Ctrl-C back for the whole run.
+  sigset_t handled;
+  sigemptyset(&handled);
   for (int signal : {SIGINT, SIGQUIT}) {
     struct sigaction inherited;
-    if (sigaction(signal, &action, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+    if (sigaction(signal, &action, &inherited) != 0) continue;
+    if (inherited.sa_handler == SIG_IGN) {
       sigaction(signal, &inherited, nullptr);  // started ignored: it stays ignored
+    } else {
+      sigaddset(&handled, signal);
     }
   }
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
   // A write to a pipe without reader, or one past the file-size limit,
   // fails like any other write (EPIPE, EFBIG) instead of ending the process
   // between two system calls.
