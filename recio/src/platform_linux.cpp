@@ -267,9 +267,12 @@ void installInterruptHandler(void (*routine)()) noexcept {
 void showReportWithoutStandardOutput(const char* text, std::size_t length,
                                      const std::atomic<bool>* abandon) noexcept {
   while (length > 0) {
+    // A write that an interrupt cut short is tried again: once the mark is
+    // set, the write takes what standard error takes at once, or nothing.
+    bool abandoned = abandon->load();
     std::size_t put = 0;
     int error = writeBytes(STDERR_FILENO, text, length, abandon, put);
-    if (error == EINTR && !abandon->load()) continue;
+    if (error == EINTR && !abandoned) continue;
     if (error != 0 || put == 0) return;
     text += put;
     length -= put;
