@@ -98,7 +98,10 @@ int markedTransfer(const std::atomic<bool>& abandon, Transfer transfer) {
 // Ends the main thread's waiting ReadFile or WriteFile, which then fails
 // with ERROR_OPERATION_ABORTED. The transfer may be marked and not yet in
 // its call: the cancel is tried again until it takes, or the transfer is
-// over. Only atomics and the thread handle are touched here.
+// over. (Wine writes to a Unix pipe that it was started with in one
+// blocking call of its own, which no cancel finds: there the tries go on
+// until the pipe is read.) Only atomics and the thread handle are touched
+// here.
 void cancelWaitingTransfer() {
   for (unsigned attempt = 0; transferWaiting.load(); ++attempt) {
     if (mainThread == nullptr || CancelSynchronousIo(mainThread) ||
