@@ -107,35 +107,40 @@ void onInterruptSignal(int) {
   }
 }
 
+// One read (writing false) or write on descriptor that moves only what the
+// descriptor takes or holds at once, as poll tells; a write takes no more
+// than PIPE_BUF bytes, which a pipe that polls ready takes without waiting.
+// Returns what read or write returns, or -1 with EINTR when nothing can move.
+ssize_t transferAtOnce(bool writing, int descriptor, void* bytes, std::size_t size) {
+  struct pollfd handle = {descriptor, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+  int ready = poll(&handle, 1, 0);
+  if (ready <= 0) {
+    if (ready == 0) errno = EINTR;
+    return -1;
+  }
+  if (!writing) return read(descriptor, bytes, size);
+  return write(descriptor, bytes, size < PIPE_BUF ? size : PIPE_BUF);
+}
+
 // One read (writing false) or write on descriptor, ended by an interrupt
-// that sets abandon, as above. Once abandon is set nothing waits any more:
-// the call moves only what the descriptor takes or holds at once, as poll
-// tells, and a write takes no more than PIPE_BUF bytes, which a pipe that
-// polls ready takes without waiting. Returns what read or write returns,
-// or -1 with EINTR when the call gave way.
+// that sets abandon, as above. Once abandon is set nothing waits any more
+// (transferAtOnce), also when it is set just before the call begins: then
+// nothing has moved yet, so that the call made at once in its place never
+// repeats bytes that went out. Returns what read or write returns, or -1
+// with EINTR when the call gave way.
 ssize_t transferGivingWay(bool writing, int descriptor, void* bytes, std::size_t size,
                           const std::atomic<bool>& abandon) {
-  if (abandon.load()) {
-    struct pollfd handle = {descriptor, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
-    int ready = poll(&handle, 1, 0);
-    if (ready <= 0) {
-      if (ready == 0) errno = EINTR;
-      return -1;
-    }
-    if (!writing) return read(descriptor, bytes, size);
-    return write(descriptor, bytes, size < PIPE_BUF ? size : PIPE_BUF);
-  }
+  if (abandon.load()) return transferAtOnce(writing, descriptor, bytes, size);
   if (sigsetjmp(waitEnd, 1) != 0) {
     errno = EINTR;
     return -1;
   }
   waitingOn.store(&abandon);
-  ssize_t result = -1;
   if (abandon.load()) {
-    errno = EINTR;
-  } else {
-    result = writing ? write(descriptor, bytes, size) : read(descriptor, bytes, size);
+    waitingOn.store(nullptr);
+    return transferAtOnce(writing, descriptor, bytes, size);
   }
+  ssize_t result = writing ? write(descriptor, bytes, size) : read(descriptor, bytes, size);
   int saved = errno;
   waitingOn.store(nullptr);
   errno = saved;
@@ -267,12 +272,9 @@ void installInterruptHandler(void (*routine)()) noexcept {
 void showReportWithoutStandardOutput(const char* text, std::size_t length,
                                      const std::atomic<bool>* abandon) noexcept {
   while (length > 0) {
-    // A write that an interrupt cut short is tried again: once the mark is
-    // set, the write takes what standard error takes at once, or nothing.
-    bool abandoned = abandon->load();
     std::size_t put = 0;
     int error = writeBytes(STDERR_FILENO, text, length, abandon, put);
-    if (error == EINTR && !abandoned) continue;
+    if (error == EINTR && !abandon->load()) continue;
     if (error != 0 || put == 0) return;
     text += put;
     length -= put;
