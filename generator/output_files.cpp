@@ -40,7 +40,7 @@ constexpr FormatDescription F01_TEMPLATE_SETTINGS[] = {
 void connectRecordFile(int number, const char* name) {
   recio::runOperation([&] {
     recio::connectFile(number, name, "unknown", "sequential", "formatted");
-    recio::prepareWrite(number);
+    recio::requireWritable(number);
   });
 }
 
