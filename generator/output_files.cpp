@@ -34,9 +34,14 @@ constexpr FormatDescription F01_TEMPLATE_SETTINGS[] = {
 
 }  // namespace
 
+// Every file connected is written later: one that may only be read (it
+// existed read-only) ends the run here, before the first question, rather
+// than after the dialogue at its first write.
 void connectRecordFile(int number, const char* name) {
-  recio::runOperation(
-      [&] { recio::connectFile(number, name, "unknown", "sequential", "formatted"); });
+  recio::runOperation([&] {
+    recio::connectFile(number, name, "unknown", "sequential", "formatted");
+    recio::requireWritable(number);
+  });
 }
 
 void writeLine(int connection, const FormatDescription& format) {

@@ -19,7 +19,9 @@ void writeOutputFiles(const AtomTable& table);
 
 // The record files of the program, as input/output operations.
 
-// Connects a file as connection number ("unknown", "sequential", "formatted").
+// Connects a file as connection number ("unknown", "sequential", "formatted")
+// and makes sure the connection may be written ("IO-30" for a read-only file,
+// recio::requireWritable).
 void connectRecordFile(int number, const char* name);
 
 // One line of text alone.

@@ -209,9 +209,11 @@ def broken_promise(setting, outcome, start_up=False, report_refused=False):
         return "the console is no part of the dialogue before its reports: %r" % outcome.stdout[-160:]
     if not ERRORS_CHANNEL.fullmatch(outcome.stderr):
         return "standard error holds more than reports: %r" % outcome.stderr[-160:]
-    if (not REPORT_LINE.search(console.group("reports")) and not REPORT_LINE.search(outcome.stderr)
-            and not report_refused):
+    reports = REPORT_LINE.findall(console.group("reports")) + REPORT_LINE.findall(outcome.stderr)
+    if not reports and not report_refused:
         return "status 1 without a report: %r / %r" % (outcome.stdout[-80:], outcome.stderr)
+    if len(reports) > 1:
+        return "%d reports where the first failure ends the run: %r" % (len(reports), reports)
     for name in sorted(set(outcome.files) - set(expected)):
         return "a file %s that the run should not write" % name
     for name, new in expected.items():
@@ -226,7 +228,13 @@ def broken_promise(setting, outcome, start_up=False, report_refused=False):
     return None
 
 
-class Case(collections.namedtuple("Case", "setting call when error start_up")):
+# Calls that are also failed for good, from one occurrence on, as a file
+# system that has gone bad fails them: every file of the run then fails as
+# the run ends, and the run still reports once.
+LASTING = ("close", "ftruncate")
+
+
+class Case(collections.namedtuple("Case", "setting call when error start_up lasting", defaults=(False,))):
     def strace_options(self):
         if self.error == INTERRUPT:
             what = "signal=" + INTERRUPT
@@ -234,14 +242,16 @@ class Case(collections.namedtuple("Case", "setting call when error start_up")):
             what = "retval=0"
         else:
             what = "error=" + self.error
-        injection = "inject=%s:%s:when=%d" % (self.call, what, self.when)
+        injection = "inject=%s:%s:when=%d%s" % (self.call, what, self.when, "+" if self.lasting else "")
         # Only the call is stopped at (--seccomp-bpf), which is faster; but
         # strace delivers no injected signal that way.
         faster = ["--seccomp-bpf"] if self.error != INTERRUPT else []
         return faster + ["-e", "trace=" + self.call, "-e", injection]
 
     def __str__(self):
-        return "%s: the %s call #%d fails with %s" % (self.setting, self.call, self.when, self.error)
+        return "%s: the %s call #%d%s fails with %s" % (self.setting, self.call, self.when,
+                                                         " and every one after it" if self.lasting else "",
+                                                         self.error)
 
     def report_refused(self):
         """Whether the failed call may be the write of the report to
@@ -282,6 +292,8 @@ def matrix():
                 # program.
                 start = program_start + 1 if error == INTERRUPT else program_start
                 cases.append(Case(setting, call, occurrences[call], error, index < start))
+                if call in LASTING and error != INTERRUPT:
+                    cases.append(Case(setting, call, occurrences[call], error, index < start, True))
     return cases
 
 
@@ -290,7 +302,7 @@ def sample(cases, rng, size):
     random place and setting), filled up to size at random."""
     by_kind = collections.defaultdict(list)
     for case in cases:
-        by_kind[(case.call, case.error)].append(case)
+        by_kind[(case.call, case.error, case.lasting)].append(case)
     chosen = [rng.choice(group) for _, group in sorted(by_kind.items())]
     taken = set(chosen)
     rest = [case for case in cases if case not in taken]

@@ -2,8 +2,10 @@
 redirection by environment variables, and every way of failing to write
 them."""
 
+import itertools
 import os
 import resource
+import shlex
 import signal
 import subprocess
 import unittest
@@ -22,6 +24,27 @@ def as_unprivileged():
     if os.geteuid() != 0 or harness.WINDOWS:
         return ()
     return ("setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups")
+
+
+def read_only_mount_unusable():
+    """Why a read-only bind mount cannot be tried here, or None."""
+    if harness.WINDOWS or harness.NODE:
+        return "a mount is made for the native program"
+    if os.geteuid() != 0:
+        return "a bind mount needs root"
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        return "no mount namespace can be made here"
+    return None
+
+
+def named_file(args, option):
+    """The file that option names on the command line args, or None."""
+    for index, argument in enumerate(args):
+        if argument == option:
+            return args[index + 1]
+        if argument.startswith(option + "="):
+            return argument[len(option) + 1:]
+    return None
 
 
 class Replacement(harness.Workspace):
@@ -134,29 +157,54 @@ class ReadOnlyFiles(harness.Workspace):
         os.chmod(self.dir, 0o777)
 
     def test_read_only_file(self):
-        # The dialogue runs to its end; the first write to the read-only file
-        # fails and leaves it as it was; the other file is as far as it got.
+        # Every output the run will write is connected before the banner,
+        # in the order zarevn.out, f01, the XYZ file, the drawing: one that
+        # is read-only (its mode to an ordinary user, or a read-only mount)
+        # ends the run there, whichever option named it, and is left as it
+        # was. The others keep their old content; a missing one connected
+        # before it is created empty, one after it is not.
         cases = [
-            # read-only file, the other file before, the other file after
-            ("f01", None, EXAMPLE_ZAREVN_OUT),
-            ("zarevn.out", b"old f01\r\n", b"old f01\r\n"),
+            # the read-only output, the command line, the other outputs present
+            ("zarevn.out", (), ["f01"]),
+            ("f01", (), ["zarevn.out"]),
+            ("f01", (), []),
+            ("ro.xyz", ("--xyz", "ro.xyz"), []),
+            ("ro.xyz", ("--xyz=ro.xyz", "--svg", "m.svg"), ["zarevn.out", "f01", "m.svg"]),
+            ("ro.svg", ("--svg", "ro.svg"), ["zarevn.out"]),
+            ("ro.svg", ("--svg", "ro.svg", "--xyz", "m.xyz"), []),
+            ("ro.svg", ("--svg", "ro.svg", "--xyz", "m.xyz"), ["m.xyz"]),
         ]
-        for read_only, other_before, other_after in cases:
-            with self.subTest(read_only=read_only):
+        for (read_only, args, present), way in itertools.product(cases, ("mode", "mount")):
+            with self.subTest(read_only=read_only, args=args, present=present, way=way):
                 self.renew()
                 os.chmod(self.dir, 0o777)
-                other = "zarevn.out" if read_only == "f01" else "f01"
                 self.put(read_only, b"precious\r\n")
-                os.chmod(self.path(read_only), 0o444)
-                if other_before is not None:
-                    self.put(other, other_before)
-                    os.chmod(self.path(other), 0o666)
-                result = self.run_zarev(EXAMPLE_ANSWERS, prefix=as_unprivileged())
+                if way == "mode":
+                    os.chmod(self.path(read_only), 0o444)
+                    prefix = as_unprivileged()
+                else:
+                    reason = read_only_mount_unusable()
+                    if reason:
+                        self.skipTest(reason)
+                    name = shlex.quote(read_only)
+                    prefix = ("unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                              "mount --bind %s %s && mount -o remount,bind,ro %s && exec \"$0\" \"$@\""
+                              % (name, name, name))
+                for name in present:
+                    self.put(name, b"old " + name.encode() + b"\r\n")
+                    os.chmod(self.path(name), 0o666)
+                result = self.run_zarev(EXAMPLE_ANSWERS, prefix=prefix, args=args)
                 self.assertEqual(result.stdout,
-                                 DIALOGUE + report("IO-30 i/o operation not consistent with file attributes"))
+                                 report("IO-30 i/o operation not consistent with file attributes"))
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(self.content(read_only), b"precious\r\n")
-                self.assertEqual(self.content(other), other_after)
+                order = ["zarevn.out", "f01"] + [named_file(args, option) for option in ("--xyz", "--svg")
+                                                 if named_file(args, option)]
+                before = order[:order.index(read_only)]
+                expected = {name: b"old " + name.encode() + b"\r\n" for name in present}
+                expected.update({name: b"" for name in before if name not in present})
+                expected[read_only] = b"precious\r\n"
+                self.assertEqual({name: self.content(name) for name in self.files()}, expected)
 
 
 class WriteFailures(harness.Workspace):
@@ -172,41 +220,50 @@ class WriteFailures(harness.Workspace):
     def test_file_size_limit(self):
         # A file-size limit (ulimit -f, prlimit --fsize) is a failing write
         # like any other: "I/O error", status 1, and each file holds a prefix
-        # of its new content, never an old byte. zarevn.out's first record
-        # (7 bytes) is written through, then f01's (42 bytes); the rest of
-        # both goes out at the end of the run, f01 first. The signal of the
-        # limit keeps its default action in the child: the program itself
-        # must not die of it.
+        # of its new content, never an old byte. Each file's first record
+        # is written through, in the order zarevn.out (7 bytes), f01 (42),
+        # the XYZ file, the drawing: a file is written when every earlier
+        # first record fits. The rest goes out at the end of the run. The
+        # first failure is the one report, however many files the limit
+        # cuts short. The signal of the limit keeps its default action in
+        # the child: the program itself must not die of it.
         io_error = report("IO-09 system file error - I/O error")
         old = b"old content of 1000 bytes".ljust(998, b".") + b"\r\n"
+        options = ("--xyz", "m.xyz", "--svg", "m.svg")
+        complete = self.run_zarev(EXAMPLE_ANSWERS, args=options)
+        self.assertEqual(complete.returncode, 0, complete.stderr)
+        full = {name: self.content(name) for name in ("zarevn.out", "f01", "m.xyz", "m.svg")}
         rng, seed = harness.seeded_random()
-        limits = [0, 1, 5, 6, 7, 8, 41, 42, 43, 100, 492, 493, 494, 611, 612, 613]
-        limits += [rng.randrange(0, 700) for _ in range(4)]
-        for limit in limits:
-            for before in (None, old):
-                with self.subTest(seed=seed, limit=limit, old=before is not None):
-                    self.renew()
-                    if before is not None:
-                        self.put("zarevn.out", before)
-                        self.put("f01", before)
-                    result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit))
-                    if limit < 7:  # zarevn.out's first record fails: f01 is never written
-                        failures = 1
-                        f01 = before or b""
+        limits = [0, 1, 5, 6, 7, 8, 10, 41, 42, 43, 100, 492, 493, 494, 611, 612, 613, 5000]
+        limits += [rng.randrange(0, 700) for _ in range(4)] + [rng.randrange(700, len(full["m.svg"]) + 2)]
+        # with the options as the issue ran it: prlimit --fsize=100 zarev --xyz m.xyz --svg m.svg
+        for limit, args, before in itertools.product(limits, ((), options), (None, old)):
+            with self.subTest(seed=seed, limit=limit, args=args, old=before is not None):
+                self.renew()
+                names = ["zarevn.out", "f01"] + ["m.xyz", "m.svg"] * bool(args)
+                if before is not None:
+                    for name in names:
+                        self.put(name, before)
+                result = self.run_zarev(EXAMPLE_ANSWERS, preexec_fn=limit_file_size(limit), args=args)
+                expected, reached, failed = {}, True, False
+                for name in names:
+                    if reached:
+                        expected[name] = full[name][:limit]
+                        failed = failed or len(full[name]) > limit
+                        reached = full[name].index(b"\n") < limit  # its first record fits
                     else:
-                        failures = (limit < len(EXAMPLE_F01)) + (limit < len(EXAMPLE_ZAREVN_OUT))
-                        f01 = EXAMPLE_F01[:limit]
-                    self.assertEqual(result.stdout, DIALOGUE + io_error * failures)
-                    self.assertEqual(result.stderr, b"")
-                    self.assertEqual(result.returncode, 1 if failures else 0)
-                    self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:limit])
-                    self.assertEqual(self.content("f01"), f01)
+                        expected[name] = before or b""
+                self.assertEqual(result.stdout, DIALOGUE + io_error * failed)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 1 if failed else 0)
+                self.assertEqual({name: self.content(name) for name in self.files()}, expected)
 
     @harness.native_only("the file-size limit and the pipe are set up for the native process")
     def test_end_of_run_with_standard_output_and_files_failing(self):
         # Standard output loses its reader while the program waits for the
-        # last answer, and both files pass the file-size limit: the end of
-        # the run reports each failure, in order, on standard error.
+        # last answer, and both files pass the file-size limit: the first
+        # failure is reported on standard error, and the end of the run
+        # completes the files, as far as the limit lets it, without a word.
         read_end, write_end = os.pipe()
         run = subprocess.Popen([harness.ZAREV], cwd=self.dir, stdin=subprocess.PIPE,
                                stdout=write_end, stderr=subprocess.PIPE, env=harness.program_environment(),
@@ -229,8 +286,7 @@ class WriteFailures(harness.Workspace):
             run.stderr.close()
         written_in_dialogue = len(DIALOGUE) // 128 * 128  # the console buffer's size
         self.assertEqual(console, DIALOGUE[:written_in_dialogue])
-        self.assertEqual(errors, report("IO-09 system file error - Broken pipe")
-                         + report("IO-09 system file error - I/O error") * 2)
+        self.assertEqual(errors, report("IO-09 system file error - Broken pipe"))
         self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT[:100])
         self.assertEqual(self.content("f01"), EXAMPLE_F01[:100])
 
@@ -348,7 +404,7 @@ class SpecialPlaces(harness.Workspace):
         cases = [
             # mode, with a reader, whose run, console output
             (0o444, False, as_unprivileged(),
-             DIALOGUE + report("IO-30 i/o operation not consistent with file attributes")),
+             report("IO-30 i/o operation not consistent with file attributes")),
             (0o666, False, (), report("IO-09 system file error - No such device")),
             (0o666, True, (), DIALOGUE),
         ]

@@ -113,8 +113,14 @@ TEST(RecordFiles, NamesAreTrimmedAndBoundedInLength) {
             INVALID);
 }
 
+// requireWritable raises what prepareWrite raises, for every connection.
+void expectWriteRefused(int number, const std::string& refusal) {
+  EXPECT_EQ(raised([&] { recio::requireWritable(number); }), refusal);
+  EXPECT_EQ(raised([&] { recio::prepareWrite(number); }), refusal);
+}
+
 TEST(RecordFiles, PrepareWriteNeedsAConnectionThatIsOpen) {
-  EXPECT_EQ(raised([] { recio::prepareWrite(998); }), INVALID);
+  expectWriteRefused(998, INVALID);
   // A connection whose file could not be opened is no connection to write.
   int number = nextNumber();
   std::string missing = directory() + "/no/such/directory/file";
@@ -122,7 +128,26 @@ TEST(RecordFiles, PrepareWriteNeedsAConnectionThatIsOpen) {
               recio::connectFile(number, missing.c_str(), "unknown", "sequential", "formatted");
             }),
             "IO-09 No such file or directory");
-  EXPECT_EQ(raised([&] { recio::prepareWrite(number); }), INVALID);
+  expectWriteRefused(number, INVALID);
+  number = nextNumber();
+  std::string writable = directory() + "/writable";
+  recio::connectFile(number, writable.c_str(), "unknown", "sequential", "formatted");
+  expectWriteRefused(number, "");
+}
+
+TEST(RecordFiles, AReadOnlyFileConnectsButIsNotWritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write a file of mode 0444";
+  std::string path = directory() + "/read-only";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  int number = nextNumber();
+  EXPECT_EQ(raised([&] {
+              recio::connectFile(number, path.c_str(), "unknown", "sequential", "formatted");
+            }),
+            "");
+  expectWriteRefused(number, "IO-30 ");
 }
 
 TEST(RecordFiles, AHeldRecordIsContinuedByTheNext) {

@@ -1,6 +1,7 @@
 """The dialogue at a pseudo-terminal: unbuffered prompts, end of input,
 over-long lines and keyboard interrupts."""
 
+import itertools
 import os
 import pty
 import select
@@ -21,16 +22,34 @@ CTRL_BACKSLASH = b"\x1c"
 CTRL_S = b"\x13"
 PROMPTS = [P1, P2, P3, P4, P5]
 ANSWERS = [b"6", b"1", b"1.339", b"1.086"]
+EXAMPLE_ANSWER_LINES = [answer + b"\n" for answer in ANSWERS + [b"117.6"]]
 # Node runs the program on its one thread, which a signal cannot reach
 # while it waits in a read or write: Ctrl-C ends Node itself.
 NO_INTERRUPT_UNDER_NODE = "no keyboard interrupt reaches the program under Node"
 
 
-def answer_until(cwd, prompt):
-    """Starts the program at a terminal in cwd and answers the example's
-    questions up to prompt number prompt (counted from 0), which is then on
-    the screen. Returns the terminal and the screen so far."""
-    term = harness.Terminal(cwd)
+class InheritedSignals(harness.Terminal):
+    """The program at a terminal, started with keyboard signals blocked in
+    its signal mask, or ignored, as its parent left them."""
+
+    def __init__(self, cwd, blocked, ignored):
+        self.blocked = blocked
+        self.ignored = ignored
+        super().__init__(cwd)
+
+    def prepare_terminal(self):
+        super().prepare_terminal()
+        for number in self.ignored:
+            signal.signal(number, signal.SIG_IGN)
+        signal.pthread_sigmask(signal.SIG_SETMASK, self.blocked)
+
+
+def answer_until(cwd, prompt, term=None):
+    """Starts the program at a terminal in cwd (or takes term, started
+    there) and answers the example's questions up to prompt number prompt
+    (counted from 0), which is then on the screen. Returns the terminal and
+    the screen so far."""
+    term = term or harness.Terminal(cwd)
     screen = BANNER
     for index in range(prompt):
         screen += PROMPTS[index]
@@ -98,6 +117,49 @@ class TerminalDialogue(harness.Workspace):
                 self.assertEndsWithInterrupt(term, screen, key)
                 self.assertEqual(self.content("zarevn.out"), b"")
                 self.assertEqual(self.content("f01"), b"kept\r\n")
+
+    @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
+    def test_keyboard_interrupt_however_the_signals_were_inherited(self):
+        # Each keyboard signal inherited in each state: as the system
+        # leaves it, blocked, ignored, or ignored and blocked. A key whose
+        # signal was ignored stays without effect and the run completes;
+        # any other ends the run at once, a blocked one too.
+        states = {"default": (False, False), "blocked": (True, False), "ignored": (False, True),
+                  "ignored and blocked": (True, True)}
+        keys = {CTRL_C: signal.SIGINT, CTRL_BACKSLASH: signal.SIGQUIT}
+        cases = itertools.product(states, states, keys)
+        for number, (sigint, sigquit, key) in enumerate(cases):
+            with self.subTest(SIGINT=sigint, SIGQUIT=sigquit, key=key):
+                self.renew()
+                self.put("f01", b"kept\r\n")
+                inherited = {signal.SIGINT: states[sigint], signal.SIGQUIT: states[sigquit]}
+                blocked = {s for s, (is_blocked, _) in inherited.items() if is_blocked}
+                ignored = {s for s, (_, is_ignored) in inherited.items() if is_ignored}
+                stop = number % 5
+                term, screen = answer_until(self.dir, stop, InheritedSignals(self.dir, blocked, ignored))
+                if keys[key] not in ignored:
+                    term.type(b"12")  # typed but not entered
+                    screen += b"12"
+                    term.read_until(screen)
+                    term.type(key)
+                    self.assertEqual(term.finish(timeout=5), 1)
+                    self.assertEndsWithInterrupt(term, screen, key)
+                    self.assertEqual(self.content("zarevn.out"), b"")
+                    self.assertEqual(self.content("f01"), b"kept\r\n")
+                    continue
+                # The terminal echoes the key before the answer is typed: the
+                # signal was sent and taken as it came.
+                term.type(key)
+                screen += key
+                term.read_until(screen)
+                for index in range(stop, 5):
+                    term.type(EXAMPLE_ANSWER_LINES[index])
+                    screen += EXAMPLE_ANSWER_LINES[index] + (PROMPTS[index + 1] if index < 4 else b"")
+                    term.read_until(screen)
+                self.assertEqual(term.finish(timeout=5), 0)
+                self.assertEqual(term.screen, screen)
+                self.assertEqual(self.content("zarevn.out"), EXAMPLE_ZAREVN_OUT)
+                self.assertEqual(self.content("f01"), EXAMPLE_F01)
 
     @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
     def test_keyboard_interrupt_while_a_write_waits(self):

@@ -23,9 +23,9 @@ CTRL_C = b"\x03"
 class WineConsole(harness.Terminal):
     """The program under the launcher at a pseudo-terminal."""
 
-    def __init__(self, cwd):
+    def __init__(self, cwd, program=None):
         environment = harness.program_environment(os.environ.get("PATH", "/usr/bin:/bin"))
-        super().__init__(cwd, harness.LAUNCHER + [harness.ZAREV], environment)
+        super().__init__(cwd, harness.LAUNCHER + (program or [harness.ZAREV]), environment)
 
     def prepare_terminal(self):
         # Raw from the start, as Wine's console sets the terminal: it edits
@@ -114,6 +114,28 @@ class ConsoleDialogue(harness.Workspace):
         self.assertTrue(flat.endswith(b"*ERR* KO-05 program interrupted from keyboard"), flat[-200:])
         self.assertEqual(self.content("zarevn.out"), b"")
         self.assertEqual(self.content("f01"), b"kept\r\n")
+
+    def test_ctrl_c_while_a_write_waits_on_a_pipe(self):
+        # Standard output is a pipe of Windows' own that nobody reads
+        # (unread_pipe.exe, built beside the program, starts it on one), so
+        # the first write of console text waits. One Ctrl-C ends that wait:
+        # the report goes to the console, standard error, the text that
+        # waited is not delivered, and the files are not touched.
+        helper = os.path.join(os.path.dirname(os.path.abspath(harness.ZAREV)), "unread_pipe.exe")
+        if not os.path.exists(helper):
+            self.skipTest("unread_pipe.exe is built with the Windows program (make windows)")
+        self.put("f01", b"kept\r\n")
+        program = "Z:" + os.path.abspath(harness.ZAREV).replace("/", "\\")
+        console = WineConsole(self.dir, [helper, program])
+        console.read_until(b"[the write waits]\n")
+        console.type(CTRL_C)
+        self.assertEqual(console.finish(timeout=60), 1)
+        flat = console.shown().replace(b"\n", b"")
+        self.assertTrue(flat.endswith(b"[the write waits]*ERR* KO-05 program interrupted from keyboard"
+                                      b"[pipe: 0 bytes]"), flat[-200:])
+        self.assertEqual(self.content("zarevn.out"), b"")
+        self.assertEqual(self.content("f01"), b"kept\r\n")
+
 
 if __name__ == "__main__":
     harness.main()

@@ -10,8 +10,9 @@
 //    for the terminal or a pipe gives way (OperationInterrupted, thrown by
 //    the reader and by the byte writer), also when the interrupt lands
 //    just before its wait (platform::readBytes, writeBytes); anything else
-//    finishes, and may fail with its own report. From then on nothing
-//    waits: a transfer moves what its handle takes at once or gives way.
+//    finishes, and a failure of it is reported as the interrupt. From then
+//    on nothing waits: a transfer moves what its handle takes at once or
+//    gives way.
 // 3. At the end of every operation the driver (runOperation) reports
 //    "KO-05 program interrupted from keyboard" and ends the run. The
 //    end-of-run step counts as one more operation, so a write that waits

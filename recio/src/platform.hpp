@@ -174,7 +174,8 @@ void setFloatingPointEnvironment() noexcept;
 // read or write of readBytes or writeBytes whose abandon mark the routine
 // has set gives way, whether it waits already or is about to. A keyboard
 // signal that the program was started with ignored (a background job of a
-// script) stays ignored.
+// script) stays ignored; one that it was started with blocked is
+// unblocked, as it is handled.
 void installInterruptHandler(void (*routine)()) noexcept;
 
 // A write to a pipe without reader, or past the file-size limit, fails like

@@ -108,35 +108,40 @@ void onInterruptSignal(int) {
   }
 }
 
+// One read (writing false) or write on descriptor that moves only what the
+// descriptor takes or holds at once, as poll tells; a write takes no more
+// than PIPE_BUF bytes, which a pipe that polls ready takes without waiting.
+// Returns what read or write returns, or -1 with EINTR when nothing can move.
+ssize_t transferAtOnce(bool writing, int descriptor, void* bytes, std::size_t size) {
+  struct pollfd handle = {descriptor, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
+  int ready = poll(&handle, 1, 0);
+  if (ready <= 0) {
+    if (ready == 0) errno = EINTR;
+    return -1;
+  }
+  if (!writing) return read(descriptor, bytes, size);
+  return write(descriptor, bytes, size < PIPE_BUF ? size : PIPE_BUF);
+}
+
 // One read (writing false) or write on descriptor, ended by an interrupt
-// that sets abandon, as above. Once abandon is set nothing waits any more:
-// the call moves only what the descriptor takes or holds at once, as poll
-// tells, and a write takes no more than PIPE_BUF bytes, which a pipe that
-// polls ready takes without waiting. Returns what read or write returns,
-// or -1 with EINTR when the call gave way.
+// that sets abandon, as above. Once abandon is set nothing waits any more
+// (transferAtOnce), also when it is set just before the call begins: then
+// nothing has moved yet, so that the call made at once in its place never
+// repeats bytes that went out. Returns what read or write returns, or -1
+// with EINTR when the call gave way.
 ssize_t transferGivingWay(bool writing, int descriptor, void* bytes, std::size_t size,
                           const std::atomic<bool>& abandon) {
-  if (abandon.load()) {
-    struct pollfd handle = {descriptor, static_cast<short>(writing ? POLLOUT : POLLIN), 0};
-    int ready = poll(&handle, 1, 0);
-    if (ready <= 0) {
-      if (ready == 0) errno = EINTR;
-      return -1;
-    }
-    if (!writing) return read(descriptor, bytes, size);
-    return write(descriptor, bytes, size < PIPE_BUF ? size : PIPE_BUF);
-  }
+  if (abandon.load()) return transferAtOnce(writing, descriptor, bytes, size);
   if (sigsetjmp(waitEnd, 1) != 0) {
     errno = EINTR;
     return -1;
   }
   waitingOn.store(&abandon);
-  ssize_t result = -1;
   if (abandon.load()) {
-    errno = EINTR;
-  } else {
-    result = writing ? write(descriptor, bytes, size) : read(descriptor, bytes, size);
+    waitingOn.store(nullptr);
+    return transferAtOnce(writing, descriptor, bytes, size);
   }
+  ssize_t result = writing ? write(descriptor, bytes, size) : read(descriptor, bytes, size);
   int saved = errno;
   waitingOn.store(nullptr);
   errno = saved;
@@ -254,12 +259,20 @@ void installInterruptHandler(void (*routine)()) noexcept {
   action.sa_handler = onInterruptSignal;
   action.sa_mask = interruptSignals();  // one handler at a time
   action.sa_flags = 0;                  // no SA_RESTART: a waiting read returns with EINTR
+  // A signal handled here is also unblocked: a mask inherited with it
+  // blocked would otherwise hold every Ctrl-C back for the whole run.
+  sigset_t handled;
+  sigemptyset(&handled);
   for (int signal : {SIGINT, SIGQUIT}) {
     struct sigaction inherited;
-    if (sigaction(signal, &action, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+    if (sigaction(signal, &action, &inherited) != 0) continue;
+    if (inherited.sa_handler == SIG_IGN) {
       sigaction(signal, &inherited, nullptr);  // started ignored: it stays ignored
+    } else {
+      sigaddset(&handled, signal);
     }
   }
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
 // A write to a pipe without reader, or one past the file-size limit, fails

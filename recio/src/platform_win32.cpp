@@ -16,6 +16,7 @@
 #include <float.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cfenv>
 #include <cstring>
 
@@ -74,9 +75,52 @@ char* environmentBlock = nullptr;
 
 void (*interruptRoutine)() = nullptr;
 
+// The thread that runs the program, for the console control handler to
+// end a transfer it waits in; a handle of its own, made at start-up.
+HANDLE mainThread = nullptr;
+// Set while the main thread is in a transfer that may wait, or about to
+// begin one.
+std::atomic<bool> transferWaiting{false};
+
+// Runs a transfer that may wait (a pipe, a console), marked for the console
+// control handler. The mark is set before the abandon mark is looked at, and
+// the handler sets the abandon mark before it looks at this one, so that an
+// interrupt either keeps the transfer from starting or finds it marked and
+// cancels it (cancelWaitingTransfer).
+template <class Transfer>
+int markedTransfer(const std::atomic<bool>& abandon, Transfer transfer) {
+  transferWaiting.store(true);
+  int error = abandon.load() ? ERROR_OPERATION_ABORTED : transfer();
+  transferWaiting.store(false);
+  return error;
+}
+
+// Ends the main thread's waiting ReadFile or WriteFile, which then fails
+// with ERROR_OPERATION_ABORTED. The transfer may be marked and not yet in
+// its call: the cancel is tried again until it takes, or the transfer is
+// over. (Wine writes to a Unix pipe that it was started with in one
+// blocking call of its own, which no cancel finds: there the tries go on
+// until the pipe is read.) Only atomics and the thread handle are touched
+// here.
+void cancelWaitingTransfer() {
+  for (unsigned attempt = 0; transferWaiting.load(); ++attempt) {
+    if (mainThread == nullptr || CancelSynchronousIo(mainThread) ||
+        GetLastError() != ERROR_NOT_FOUND) {
+      return;
+    }
+    if (attempt < 64) {
+      SwitchToThread();
+    } else {
+      Sleep(1);
+    }
+  }
+}
+
+// Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI onConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // the system's default
   interruptRoutine();
+  cancelWaitingTransfer();
   return TRUE;
 }
 
@@ -117,14 +161,18 @@ int queryHandleKind(Handle handle, HandleKind& kind) noexcept {
   }
 }
 
-// The console ends a waiting read as it sees fit when Ctrl-C comes; only an
-// interrupt already marked keeps the read from starting.
+// A read that waits (for a console line, on an empty pipe) is cancelled by
+// the console control handler; an interrupt already marked keeps it from
+// starting.
 int readBytes(Handle handle, void* buffer, std::size_t size, const std::atomic<bool>* abandon,
               std::size_t& count) noexcept {
   count = 0;
-  if (abandon != nullptr && abandon->load()) return ERROR_OPERATION_ABORTED;
   DWORD got = 0;
-  if (!ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr)) return lastError();
+  auto read = [&] {
+    return ReadFile(osHandle(handle), buffer, transferSize(size), &got, nullptr) ? 0 : lastError();
+  };
+  int error = abandon == nullptr ? read() : markedTransfer(*abandon, read);
+  if (error != 0) return error;
   count = got;
   return 0;
 }
@@ -138,13 +186,27 @@ int queryTerminal(Handle handle, TerminalSettings& settings) noexcept {
   return 0;
 }
 
-// A write that waits (on a full pipe) is not abandoned here: Windows has no
-// way to ask a pipe whether it would take the bytes at once.
-int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::atomic<bool>*,
+// A write that waits (on a full pipe) is cancelled by the console control
+// handler. Windows has no way to ask a pipe whether it would take the bytes
+// at once, so once an interrupt is marked nothing is written to one; a
+// console takes what it is given.
+int writeBytes(Handle handle, const void* bytes, std::size_t size, const std::atomic<bool>* abandon,
                std::size_t& count) noexcept {
   count = 0;
   DWORD put = 0;
-  if (!WriteFile(osHandle(handle), bytes, transferSize(size), &put, nullptr)) return lastError();
+  HANDLE target = osHandle(handle);
+  auto write = [&] {
+    return WriteFile(target, bytes, transferSize(size), &put, nullptr) ? 0 : lastError();
+  };
+  int error = 0;
+  if (abandon == nullptr) {
+    error = write();
+  } else if (abandon->load() && GetFileType(target) == FILE_TYPE_CHAR) {
+    error = write();
+  } else {
+    error = markedTransfer(*abandon, write);
+  }
+  if (error != 0) return error;
   count = put;
   return 0;
 }
@@ -187,7 +249,7 @@ ErrorKind errorKind(int error) noexcept {
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
       return ErrorKind::brokenPipe;
-    case ERROR_OPERATION_ABORTED:  // only a read that readBytes did not start
+    case ERROR_OPERATION_ABORTED:  // a transfer an interrupt kept from starting or cancelled
       return ErrorKind::interrupted;
     default:
       return ErrorKind::other;
@@ -296,8 +358,14 @@ void setFloatingPointEnvironment() noexcept {
 
 void installInterruptHandler(void (*routine)()) noexcept {
   // A console read is not restarted behind the program's back: nothing
-  // else to set.
+  // else to set. GetCurrentThread gives a stand-in that means the calling
+  // thread wherever it is used: the handler needs a real handle of this one.
   interruptRoutine = routine;
+  HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, GetCurrentThread(), process, &mainThread, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    mainThread = nullptr;  // a waiting transfer then waits on
+  }
   SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 

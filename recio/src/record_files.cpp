@@ -234,11 +234,22 @@ void connectFile(int number, const char* file, const char* status, const char* a
   openStream(conn);
 }
 
-RecordDestination& prepareWrite(int number) {
+namespace {
+
+Connection& writableConnection(int number) {
   Connection* conn = findConnection(number);
   if (conn == nullptr || !conn->open)
     raise(ErrorId::IO_09, platform::errorText(platform::INVALID_ARGUMENT_ERROR));
   if (conn->action == Action::read) raise(ErrorId::IO_30);
+  return *conn;
+}
+
+}  // namespace
+
+void requireWritable(int number) { writableConnection(number); }
+
+RecordDestination& prepareWrite(int number) {
+  Connection* conn = &writableConnection(number);
   if (!conn->record) {
     conn->record.reset(new (std::nothrow) char[RECORD_LIMIT]);
     if (!conn->record) raise(ErrorId::MO_02);

@@ -35,10 +35,8 @@ enum class ReportMode { console, withoutConsole };
 struct RunState {
   // Set by every report and by the normal end: the run unwinds to its end.
   bool terminating = false;
-  // Reports written so far; any report makes the exit status 1.
-  int reportCount = 0;
-  // "KO-05" has been reported: a run reports the interrupt once.
-  bool interruptReported = false;
+  // The run has reported: it reports once, and the exit status is 1.
+  bool reported = false;
   ReportMode reportMode = ReportMode::console;
   // The report writer has tried standard output once: only that first try
   // can change reportMode.
@@ -99,7 +97,10 @@ void deliver(const char* piece, std::size_t size, bool& diverted) {
   detail::writeAll(error, mayWait(error), piece, size, state);  // nothing is left to try
 }
 
+// A run reports once: the first failure ends it, and whatever fails while
+// it ends (the end-of-run step completing the other files) goes untold.
 void report(const RuntimeError& error) noexcept {
+  if (run.reported) return;
   detail::flushConsoleOutput();
   char line[REPORT_LINE_LIMIT];
   std::size_t length = error.composeReport(line, sizeof line);
@@ -113,7 +114,7 @@ void report(const RuntimeError& error) noexcept {
     run.collected = 0;
   }
   run.terminating = true;
-  ++run.reportCount;
+  run.reported = true;
 }
 
 // The keyboard interrupt handler (keyboard_interrupt.hpp, step 1).
@@ -123,10 +124,16 @@ void onInterrupt() {
 
 // The keyboard interrupt ends the run with one "KO-05", however many waits
 // it cut short (keyboard_interrupt.hpp, step 3).
-void reportInterrupt() noexcept {
-  if (run.interruptReported) return;
-  run.interruptReported = true;
-  report(RuntimeError(ErrorId::KO_05));
+void reportInterrupt() noexcept { report(RuntimeError(ErrorId::KO_05)); }
+
+// A failure of an operation that an interrupt cut short (a console read
+// ended by Ctrl-C, a write abandoned part-way) is reported as the interrupt.
+void reportFailure(const RuntimeError& error) noexcept {
+  if (detail::interruptPending) {
+    reportInterrupt();
+  } else {
+    report(error);
+  }
 }
 
 // One piece of the end of the run under its own recovery point: a failure
@@ -135,7 +142,7 @@ void endOfRunPiece(void (*piece)()) noexcept {
   try {
     piece();
   } catch (const RuntimeError& error) {
-    report(error);
+    reportFailure(error);
   } catch (const detail::OperationInterrupted&) {
     reportInterrupt();
   }
@@ -159,7 +166,7 @@ void detail::runOperation(void (*call)(void*), void* context) {
   try {
     call(context);
   } catch (const RuntimeError& error) {
-    report(error);
+    reportFailure(error);
   } catch (const OperationInterrupted&) {
     // A waiting read or write gave way to an interrupt: reported below.
   }
@@ -188,11 +195,11 @@ int runProgram(void (*mainRoutine)()) {
     mainRoutine();
   } catch (const RunAbandoned&) {
   } catch (const RuntimeError& error) {
-    report(error);
+    reportFailure(error);
   }
   run.terminating = true;
   endOfRunStep();
-  return run.reportCount == 0 ? EXIT_NORMAL : EXIT_REPORTED;
+  return run.reported ? EXIT_REPORTED : EXIT_NORMAL;
 }
 
 }  // namespace recio

@@ -31,4 +31,9 @@ void connectFile(int number, const char* file, const char* status, const char* a
 // that receives its records. Raises "IO-30" for a read-only file.
 RecordDestination& prepareWrite(int number);
 
+// Raises what prepareWrite would raise for connection number, at once and
+// without making anything: for a program that refuses a file it will write
+// before it begins its work.
+void requireWritable(int number);
+
 }  // namespace recio

@@ -15,7 +15,8 @@ inline constexpr int EXIT_REPORTED = 1;
 
 // The program entry: fixes the floating-point environment, registers the
 // interrupt handler, runs mainRoutine, then the end-of-run step, and
-// returns the exit status.
+// returns the exit status. A run writes one report at most: the first
+// failure's, or "KO-05" when an interrupt cut the failing operation short.
 int runProgram(void (*mainRoutine)());
 
 // The run's standard input reader.
