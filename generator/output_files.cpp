@@ -34,10 +34,18 @@ constexpr FormatDescription F01_TEMPLATE_SETTINGS[] = {
 
 }  // namespace
 
-// Every file connected is written later: one that may only be read (it
-// existed read-only) ends the run here, before the first question, rather
-// than after the dialogue at its first write.
+// zarevn.out and f01 connect as the program always did: one that may only
+// be read (it existed read-only) connects for reading, and its first write,
+// after the dialogue, is "IO-30".
 void connectRecordFile(int number, const char* name) {
+  recio::runOperation(
+      [&] { recio::connectFile(number, name, "unknown", "sequential", "formatted"); });
+}
+
+// A file an option names is written later too, but one that may only be
+// read ends the run here, before the first question: the user asked for
+// it, and the answers are not typed in vain.
+void connectOptionFile(int number, const char* name) {
   recio::runOperation([&] {
     recio::connectFile(number, name, "unknown", "sequential", "formatted");
     recio::requireWritable(number);

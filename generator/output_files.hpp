@@ -19,10 +19,13 @@ void writeOutputFiles(const AtomTable& table);
 
 // The record files of the program, as input/output operations.
 
-// Connects a file as connection number ("unknown", "sequential", "formatted")
-// and makes sure the connection may be written ("IO-30" for a read-only file,
-// recio::requireWritable).
+// Connects a file as connection number ("unknown", "sequential", "formatted").
+// A read-only file connects for reading; its first write is "IO-30".
 void connectRecordFile(int number, const char* name);
+
+// The same for a file that an option names, and a read-only one is "IO-30"
+// at once (recio::requireWritable).
+void connectOptionFile(int number, const char* name);
 
 // One line of text alone.
 void writeLine(int connection, const recio::FormatDescription& format);

@@ -374,7 +374,7 @@ void setSvgFileName(const char* name) { svgFileName = name; }
 
 void connectSvgFile() {
   if (svgFileName == nullptr) return;
-  connectRecordFile(SVG, svgFileName);
+  connectOptionFile(SVG, svgFileName);
 }
 
 void writeSvgFile(const AtomTable& table, const GeometryInput& input) {

@@ -53,7 +53,7 @@ void setXyzFileName(const char* name) { xyzFileName = name; }
 
 void connectXyzFile() {
   if (xyzFileName == nullptr) return;
-  connectRecordFile(XYZ, xyzFileName);
+  connectOptionFile(XYZ, xyzFileName);
 }
 
 void writeXyzFile(const AtomTable& table, const GeometryInput& input) {

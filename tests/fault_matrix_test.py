@@ -95,7 +95,7 @@ class OutputFileStates(harness.Workspace):
             # state, console, zarevn.out afterwards, f01 afterwards
             ("missing", DIALOGUE, EXAMPLE_ZAREVN_OUT, EXAMPLE_F01),
             ("present and longer", DIALOGUE, EXAMPLE_ZAREVN_OUT, EXAMPLE_F01),
-            ("read-only", self.READ_ONLY, OLD, self.ABSENT),
+            ("read-only", DIALOGUE + self.READ_ONLY, OLD, b""),
             ("unreadable", self.PERMISSION_DENIED, OLD, self.ABSENT),
             ("a directory", self.PERMISSION_DENIED, self.DIRECTORY, self.ABSENT),
             ("on a full device", DIALOGUE + self.NO_SPACE, self.ABSENT, b""),
@@ -106,7 +106,7 @@ class OutputFileStates(harness.Workspace):
         cases = [
             ("missing", DIALOGUE, EXAMPLE_ZAREVN_OUT, EXAMPLE_F01),
             ("present and longer", DIALOGUE, EXAMPLE_ZAREVN_OUT, EXAMPLE_F01),
-            ("read-only", self.READ_ONLY, b"", OLD),
+            ("read-only", DIALOGUE + self.READ_ONLY, EXAMPLE_ZAREVN_OUT, OLD),
             ("unreadable", self.PERMISSION_DENIED, b"", OLD),
             ("a directory", self.PERMISSION_DENIED, b"", self.DIRECTORY),
             ("on a full device", DIALOGUE + self.NO_SPACE, EXAMPLE_ZAREVN_OUT, self.ABSENT),

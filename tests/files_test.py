@@ -158,11 +158,14 @@ class ReadOnlyFiles(harness.Workspace):
 
     def test_read_only_file(self):
         # Every output the run will write is connected before the banner,
-        # in the order zarevn.out, f01, the XYZ file, the drawing: one that
-        # is read-only (its mode to an ordinary user, or a read-only mount)
-        # ends the run there, whichever option named it, and is left as it
-        # was. The others keep their old content; a missing one connected
-        # before it is created empty, one after it is not.
+        # in the order zarevn.out, f01, the XYZ file, the drawing. A file an
+        # option names that is read-only (its mode to an ordinary user, or
+        # a read-only mount) ends the run there, and is left as it was; the
+        # others keep their old content, and a missing one connected before
+        # it is created empty, one after it is not. zarevn.out and f01
+        # connect for reading when read-only: the dialogue runs to its end,
+        # and the first write to the read-only file fails, after zarevn.out
+        # was written when f01 is the read-only one.
         cases = [
             # the read-only output, the command line, the other outputs present
             ("zarevn.out", (), ["f01"]),
@@ -194,15 +197,21 @@ class ReadOnlyFiles(harness.Workspace):
                     self.put(name, b"old " + name.encode() + b"\r\n")
                     os.chmod(self.path(name), 0o666)
                 result = self.run_zarev(EXAMPLE_ANSWERS, prefix=prefix, args=args)
-                self.assertEqual(result.stdout,
-                                 report("IO-30 i/o operation not consistent with file attributes"))
-                self.assertEqual(result.returncode, 1)
-                self.assertEqual(self.content(read_only), b"precious\r\n")
+                refused = report("IO-30 i/o operation not consistent with file attributes")
                 order = ["zarevn.out", "f01"] + [named_file(args, option) for option in ("--xyz", "--svg")
                                                  if named_file(args, option)]
-                before = order[:order.index(read_only)]
                 expected = {name: b"old " + name.encode() + b"\r\n" for name in present}
-                expected.update({name: b"" for name in before if name not in present})
+                if read_only in ("zarevn.out", "f01"):
+                    self.assertEqual(result.stdout, DIALOGUE + refused)
+                    expected.update({name: b"" for name in order if name not in present})
+                    if read_only == "f01":
+                        expected["zarevn.out"] = EXAMPLE_ZAREVN_OUT
+                else:
+                    self.assertEqual(result.stdout, refused)
+                    before = order[:order.index(read_only)]
+                    expected.update({name: b"" for name in before if name not in present})
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(self.content(read_only), b"precious\r\n")
                 expected[read_only] = b"precious\r\n"
                 self.assertEqual({name: self.content(name) for name in self.files()}, expected)
 
@@ -404,7 +413,7 @@ class SpecialPlaces(harness.Workspace):
         cases = [
             # mode, with a reader, whose run, console output
             (0o444, False, as_unprivileged(),
-             report("IO-30 i/o operation not consistent with file attributes")),
+             DIALOGUE + report("IO-30 i/o operation not consistent with file attributes")),
             (0o666, False, (), report("IO-09 system file error - No such device")),
             (0o666, True, (), DIALOGUE),
         ]
