@@ -101,6 +101,19 @@ class TerminalDialogue(harness.Workspace):
         closed the terminal."""
         self.assertIn(term.screen, [screen + key + KO_05, screen + KO_05 + key, screen + KO_05])
 
+    def assertKeyEndsRunAtOnce(self, term, screen, key):
+        """With an answer typed but not entered at the prompt on screen,
+        key ends the run at once: status 1, the interrupt's report, no file
+        written (f01 held "kept")."""
+        term.type(b"12")
+        screen += b"12"
+        term.read_until(screen)
+        term.type(key)
+        self.assertEqual(term.finish(timeout=5), 1)
+        self.assertEndsWithInterrupt(term, screen, key)
+        self.assertEqual(self.content("zarevn.out"), b"")
+        self.assertEqual(self.content("f01"), b"kept\r\n")
+
     @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
     def test_keyboard_interrupt_at_each_prompt_ends_at_once(self):
         cases = [(stop, CTRL_C) for stop in range(5)] + [(1, CTRL_BACKSLASH), (4, CTRL_BACKSLASH)]
@@ -109,14 +122,7 @@ class TerminalDialogue(harness.Workspace):
                 self.renew()
                 self.put("f01", b"kept\r\n")
                 term, screen = answer_until(self.dir, stop)
-                term.type(b"12")  # typed but not entered
-                screen += b"12"
-                term.read_until(screen)
-                term.type(key)
-                self.assertEqual(term.finish(timeout=5), 1)
-                self.assertEndsWithInterrupt(term, screen, key)
-                self.assertEqual(self.content("zarevn.out"), b"")
-                self.assertEqual(self.content("f01"), b"kept\r\n")
+                self.assertKeyEndsRunAtOnce(term, screen, key)
 
     @harness.not_under_node(NO_INTERRUPT_UNDER_NODE)
     def test_keyboard_interrupt_however_the_signals_were_inherited(self):
@@ -138,14 +144,7 @@ class TerminalDialogue(harness.Workspace):
                 stop = number % 5
                 term, screen = answer_until(self.dir, stop, InheritedSignals(self.dir, blocked, ignored))
                 if keys[key] not in ignored:
-                    term.type(b"12")  # typed but not entered
-                    screen += b"12"
-                    term.read_until(screen)
-                    term.type(key)
-                    self.assertEqual(term.finish(timeout=5), 1)
-                    self.assertEndsWithInterrupt(term, screen, key)
-                    self.assertEqual(self.content("zarevn.out"), b"")
-                    self.assertEqual(self.content("f01"), b"kept\r\n")
+                    self.assertKeyEndsRunAtOnce(term, screen, key)
                     continue
                 # The terminal echoes the key before the answer is typed: the
                 # signal was sent and taken as it came.
