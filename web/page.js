@@ -111,13 +111,13 @@
   // reading when the report came (null when it came at no read), the
   // answers an error box refused (each with its box's line and the
   // reading), the lines the program read, each without its line end,
-  // and the question each answered.
+  // and every reading, in order.
   function run(args, lines) {
     var given = lines.length;
     var screen = {bytes: new Uint8Array(4096), length: 0};
     var reports = [];
     var refusals = [];
-    var questions = [];
+    var readings = [];
     var next = 0;  // the line to hand over next
     var line = null;  // the line being handed over, in pieces of a read each
     var offset = 0;
@@ -131,9 +131,11 @@
         if (line === null) {
           if (next === given) throw WAITING;
           var text = lines[next++];
-          if (reading === null) reading = {question: openLine(screen), answer: []};
+          if (reading === null) {
+            reading = {question: openLine(screen), answer: []};
+            readings.push(reading);
+          }
           reading.answer.push(text.slice(0, -1));
-          questions.push(reading.question);
           line = encoder.encode(text);
           offset = 0;
           appendBytes(screen, line);  // the terminal's echo
@@ -189,7 +191,7 @@
       var read = lines.slice(0, next).map(function(text) { return text.slice(0, -1); });
       var last = refusals.length > 0 ? refusals[refusals.length - 1] : null;
       return {screen: screen.bytes.subarray(0, screen.length), status: status, files: files,
-              reports: reports, lines: given, answers: read, questions: questions,
+              reports: reports, lines: given, answers: read, readings: readings,
               refused: last !== null && last.reading === answered && reading === null ?
                   last : null};
     });
@@ -429,6 +431,10 @@
       var info = document.createElement('p');
       info.className = 'atom-info';
       info.textContent = ATOM_HINT;
+      // The atom under the pointer, else the one with the focus.
+      var pointed = null;
+      var focused = null;
+      function showAtom() { info.textContent = (pointed || focused || {name: ATOM_HINT}).name; }
       drawing.atoms.forEach(function(atom) {
         var marker = document.createElement('span');
         marker.className = 'atom';
@@ -439,12 +445,16 @@
         marker.style.top = onCanvas(atom.top);
         marker.style.width = 'calc((100% - 2px) * ' + atom.width + ')';
         marker.style.height = 'calc((100% - 2px) * ' + atom.height + ')';
-        function showAtom() { info.textContent = atom.name; }
-        function hideAtom() { info.textContent = ATOM_HINT; }
-        marker.addEventListener('mouseenter', showAtom);
-        marker.addEventListener('focus', showAtom);
-        marker.addEventListener('mouseleave', hideAtom);
-        marker.addEventListener('blur', hideAtom);
+        marker.addEventListener('mouseenter', function() { pointed = atom; showAtom(); });
+        marker.addEventListener('mouseleave', function() {
+          if (pointed === atom) pointed = null;
+          showAtom();
+        });
+        marker.addEventListener('focus', function() { focused = atom; showAtom(); });
+        marker.addEventListener('blur', function() {
+          if (focused === atom) focused = null;
+          showAtom();
+        });
         canvas.appendChild(marker);
       });
       frame.appendChild(canvas);
@@ -485,9 +495,9 @@
     var heading = document.createElement('h3');
     heading.id = 'kept-run-' + finished.number;
     heading.append('Run ' + finished.number + ', from the answers ');
-    finished.outcome.answers.forEach(function(answer, index) {
+    lastAnswers(finished.outcome).forEach(function(entry, index) {
       if (index > 0) heading.append(', ');
-      appendParts(heading, [{answer: answer}]);
+      appendParts(heading, [quoted(entry.answer)]);
     });
     article.setAttribute('aria-labelledby', heading.id);
     var remove = document.createElement('button');
@@ -511,10 +521,28 @@
     finished = null;
   }
 
-  // After a run, its answers can be changed in place and run again.
+  // The last answer to each question the run asked, in the order they
+  // were asked: the values it took, or the one it stopped at.
+  function lastAnswers(outcome) {
+    var answers = [];
+    var byQuestion = {};
+    outcome.readings.forEach(function(reading) {
+      if (!byQuestion.hasOwnProperty(reading.question)) {
+        byQuestion[reading.question] = answers.length;
+        answers.push(null);
+      }
+      answers[byQuestion[reading.question]] = {question: reading.question,
+                                               answer: answerOf(reading)};
+    });
+    return answers;
+  }
+
+  // After a run, its answers can be changed in place and run again: one
+  // field for each question asked.
   function showAnswers(outcome) {
     editAnswers.textContent = '';
-    outcome.answers.forEach(function(answer, index) {
+    var answers = lastAnswers(outcome);
+    answers.forEach(function(entry, index) {
       var item = document.createElement('li');
       var label = document.createElement('label');
       var field = document.createElement('input');
@@ -523,13 +551,13 @@
       field.autocomplete = 'off';
       field.spellcheck = false;
       field.setAttribute('autocapitalize', 'off');
-      field.value = answer;
+      field.value = entry.answer;
       label.htmlFor = field.id;
-      label.textContent = outcome.questions[index];
+      label.textContent = entry.question;
       item.append(label, field);
       editAnswers.appendChild(item);
     });
-    editForm.hidden = outcome.answers.length === 0;
+    editForm.hidden = answers.length === 0;
   }
 
   function show(outcome) {

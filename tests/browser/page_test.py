@@ -269,13 +269,14 @@ CHARACTERS_IN_VIEW = """(() => {
                                          top: box.top + view.clientTop,
                                          right: box.left + view.clientLeft + view.clientWidth,
                                          bottom: box.top + view.clientTop + view.clientHeight});
-                view.scrollLeft += dx;
-                view.scrollTop += dy;
+                const whole = (d) => d > 0 ? Math.ceil(d) : Math.floor(d);
+                view.scrollLeft += whole(dx);
+                view.scrollTop += whole(dy);
                 r = rect();
                 const [px, py] = inView({left: 0, top: 0,
                                          right: document.documentElement.clientWidth,
                                          bottom: document.documentElement.clientHeight});
-                window.scrollBy(px, py);
+                window.scrollBy(whole(px), whole(py));
                 r = rect();
             }
             if (!r || !inside(r, visibleBox(node))) {
@@ -321,41 +322,45 @@ PICTURE_IN_VIEW = """(() => {
 })()""" % VISIBLE_BOX
 
 # A paste into the answer field of the text given, as the browser hands
-# it to the page.
+# it to the page: the clipboard's data in the event (Chromium takes it as
+# clipboardData, Firefox as dataType and data).
 PASTE = """(text => {
     const field = document.getElementById('answer');
     const data = new DataTransfer();
     data.setData('text/plain', text);
-    field.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true,
-                                                     cancelable: true}));
+    field.dispatchEvent(new ClipboardEvent('paste', {
+        clipboardData: data, dataType: 'text/plain', data: text, bubbles: true,
+        cancelable: true}));
 })(%s)"""
 
-# The answers the status line sets apart, and each of its characters after
-# an answer that stands left of the one before it on the same line.
-SET_APART = """(() => {
+# The answers the status line sets apart, and each character of its own
+# words (all but the answer given, in its quotes) that stands left of the
+# one before it on the same line.
+SET_APART = """(answer => {
     const status = document.getElementById('status');
-    const isolated = [...status.querySelectorAll('bdi')];
+    const isolated = [...status.querySelectorAll('bdi')].map(b => b.textContent);
+    const at = status.textContent.indexOf('“' + answer + '”') + 1;
     const backwards = [];
-    for (const answer of isolated) {
-        let before = null;
-        for (let node = answer.nextSibling; node && node.nodeName !== 'BDI';
-             node = node.nextSibling) {
-            if (node.nodeType !== Node.TEXT_NODE) continue;
-            for (let i = 0; i < node.data.length; ++i) {
-                const range = document.createRange();
-                range.setStart(node, i);
-                range.setEnd(node, i + 1);
-                const r = [...range.getClientRects()].find(r => r.width > 0);
-                if (!r) continue;
-                if (before && Math.abs(before.top - r.top) < 1 && r.left < before.left - 0.5) {
-                    backwards.push(node.data.slice(Math.max(0, i - 5), i + 5));
-                }
-                before = r;
+    const walk = document.createTreeWalker(status, NodeFilter.SHOW_TEXT);
+    let offset = 0, before = null;
+    for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+        for (let i = 0; i < node.data.length; ++i) {
+            const position = offset + i;
+            if (at > 0 && position >= at && position < at + answer.length) continue;
+            const range = document.createRange();
+            range.setStart(node, i);
+            range.setEnd(node, i + 1);
+            const r = [...range.getClientRects()].find(r => r.width > 0);
+            if (!r) continue;
+            if (before && Math.abs(before.top - r.top) < 1 && r.left < before.left - 0.5) {
+                backwards.push(status.textContent.slice(Math.max(0, position - 5), position + 5));
             }
+            before = r;
         }
+        offset += node.data.length;
     }
-    return {isolated: isolated.map(b => b.textContent), backwards: backwards};
-})()"""
+    return {found: at > 0, isolated: isolated, backwards: backwards};
+})(%s)"""
 
 
 class PageCases:
@@ -904,7 +909,8 @@ class PageCases:
             "[...%s].map(a => a.getAttribute('aria-label'))" % atoms), titles)
         for number, title in enumerate(titles):
             # Reached with Tab from the one before (the picture's frame for
-            # the first) ...
+            # the first), the pointer away from the picture ...
+            self.page.hover(0, 0)
             before = ("document.getElementById('frame')" if number == 0 else
                       "%s[%d]" % (atoms, number - 1))
             self.page.evaluate("%s.focus()" % before)
@@ -930,7 +936,8 @@ class PageCases:
             (["6", ","], "waiting", prompt[2], ",", "gives no atomic number from 1 to 94"),
             (["6", "1", "1", "1", "180"], "waiting", prompt[5], "180",
              "gives no angle between 0 and 180 degrees"),
-            (["\u202e99"], "waiting", prompt[1], "\u202e99", "gives no atomic number"),
+            # A right-to-left override in the answer turns the answer only.
+            (["99 \u202e"], "waiting", prompt[1], "99 \u202e", "gives no atomic number"),
             (["6", "\u202e1x"], "report", prompt[2], "\u202e1x", "is not written as a number"),
         ]
         for answers, state, question, quoted, why in cases:
@@ -942,10 +949,13 @@ class PageCases:
                 sentence = self.status()
                 self.assertIn("Your answer “%s” to “%s” %s" % (quoted, question, why), sentence)
                 self.assertNotIn("*", sentence.replace(quoted, ""))
-                seen = self.page.evaluate(SET_APART)
-                self.assertEqual(seen["isolated"], [quoted])
-                # The page's words after the answer read left to right.
+                seen = self.page.evaluate(SET_APART % json.dumps(quoted))
+                self.assertTrue(seen["found"])
+                # The page's own words read left to right, whatever the
+                # answer holds ...
                 self.assertEqual(seen["backwards"], [], sentence)
+                # ... the answer set apart from them.
+                self.assertEqual(seen["isolated"], [quoted])
 
     def test_escape_clears_the_answer(self):
         self.page.open(self.url("file"))
