@@ -665,7 +665,7 @@
   // Lines pasted into the answer field are typed one by one, as at a
   // terminal: each that ends with a line end is entered, the rest stays
   // in the field for its Enter.
-  answerField.addEventListener('paste', function(event) {
+  function typePasted(event) {
     var text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
     if (answerField.disabled || !/[\r\n]/.test(text)) return;
     event.preventDefault();
@@ -674,7 +674,8 @@
                  value.slice(answerField.selectionEnd)).split(/\r\n|\r|\n/);
     answerField.value = lines.pop();
     lines.forEach(enter);
-  });
+  }
+  answerField.addEventListener('paste', typePasted);
 
   answerField.addEventListener('keydown', function(event) {
     if (event.key === 'Escape' && answerField.value !== '') {
