@@ -11,6 +11,7 @@ import re
 import select
 import shlex
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -162,13 +163,16 @@ class Workspace(unittest.TestCase):
         self.dir = self._dir.name
 
     def tearDown(self):
-        # Undo permission games so the directory can be removed.
-        for root, dirs, files in os.walk(self.dir):
-            for name in dirs + files:
-                try:
-                    os.chmod(os.path.join(root, name), 0o700)
-                except OSError:
-                    pass
+        # Undo permission games so the directory can be removed: every
+        # directory in it open to its owner again (removing a file needs
+        # nothing of the file). Through no symbolic link: a link's target
+        # may be anything on the machine, /dev/null for one.
+        os.chmod(self.dir, 0o700)
+        for root, dirs, _ in os.walk(self.dir):
+            for name in dirs:
+                path = os.path.join(root, name)
+                if stat.S_ISDIR(os.lstat(path).st_mode):
+                    os.chmod(path, 0o700)
         self._dir.cleanup()
 
     def renew(self):
