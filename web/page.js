@@ -109,15 +109,17 @@
   // another line), after an exit the files it left, by name, and the
   // reports it wrote, each with the question and the answer it was
   // reading when the report came (null when it came at no read), the
-  // answers an error box refused (each with its box's line and the
-  // reading), the lines the program read, each without its line end,
-  // and every reading, in order.
+  // answer an error box refused last, when the program asks again for it
+  // (its box's line and the reading), the lines the program read, each
+  // without its line end, and the last reading of each question, in the
+  // order they were first asked.
   function run(args, lines) {
     var given = lines.length;
     var screen = {bytes: new Uint8Array(4096), length: 0};
     var reports = [];
-    var refusals = [];
-    var readings = [];
+    var refusal = null;
+    var readings = [];  // the last reading of each question
+    var byQuestion = {};  // where each question's stands in readings
     var next = 0;  // the line to hand over next
     var line = null;  // the line being handed over, in pieces of a read each
     var offset = 0;
@@ -133,7 +135,10 @@
           var text = lines[next++];
           if (reading === null) {
             reading = {question: openLine(screen), answer: []};
-            readings.push(reading);
+            if (!byQuestion.hasOwnProperty(reading.question)) {
+              byQuestion[reading.question] = readings.length;
+            }
+            readings[byQuestion[reading.question]] = reading;
           }
           reading.answer.push(text.slice(0, -1));
           line = encoder.encode(text);
@@ -154,7 +159,7 @@
         if (reading !== null) answered = reading;
         reading = null;
         if (startsWith(bytes, REFUSAL_MARK)) {
-          refusals.push({line: decoder.decode(bytes).trim(), reading: answered});
+          refusal = {line: decoder.decode(bytes).trim(), reading: answered};
         }
         appendBytes(screen, bytes);
         return bytes.length;
@@ -189,11 +194,10 @@
         });
       }
       var read = lines.slice(0, next).map(function(text) { return text.slice(0, -1); });
-      var last = refusals.length > 0 ? refusals[refusals.length - 1] : null;
       return {screen: screen.bytes.subarray(0, screen.length), status: status, files: files,
               reports: reports, lines: given, answers: read, readings: readings,
-              refused: last !== null && last.reading === answered && reading === null ?
-                  last : null};
+              refused: refusal !== null && refusal.reading === answered && reading === null ?
+                  refusal : null};
     });
   }
 
@@ -524,17 +528,9 @@
   // The last answer to each question the run asked, in the order they
   // were asked: the values it took, or the one it stopped at.
   function lastAnswers(outcome) {
-    var answers = [];
-    var byQuestion = {};
-    outcome.readings.forEach(function(reading) {
-      if (!byQuestion.hasOwnProperty(reading.question)) {
-        byQuestion[reading.question] = answers.length;
-        answers.push(null);
-      }
-      answers[byQuestion[reading.question]] = {question: reading.question,
-                                               answer: answerOf(reading)};
+    return outcome.readings.map(function(reading) {
+      return {question: reading.question, answer: answerOf(reading)};
     });
-    return answers;
   }
 
   // After a run, its answers can be changed in place and run again: one
