@@ -28,10 +28,11 @@
   var enterButton = document.getElementById('enter');
   var statusLine = document.getElementById('status');
   var result = document.getElementById('result');
-  var drawing = document.getElementById('drawing');
-  var picture = document.getElementById('picture');
-  var downloads = document.getElementById('downloads');
   var againButton = document.getElementById('again');
+  var editForm = document.getElementById('edit');
+  var editAnswers = document.getElementById('edit-answers');
+  var kept = document.getElementById('kept');
+  var keptRuns = document.getElementById('kept-runs');
 
   var encoder = new TextEncoder();
   var decoder = new TextDecoder();
@@ -41,6 +42,9 @@
   var WAITING = {waiting: true};
 
   var REPORT_MARK = encoder.encode('*ERR* ');
+  // The line of an error box that says why an answer was refused.
+  var REFUSAL_MARK = encoder.encode('     *** Error *** ');
+  var SVG_NAMESPACE = 'http://www.w3.org/2000/svg';
   var LF = 10;
   var CR = 13;
   var CONSOLE_BLOCK_LINES = 500;
@@ -59,6 +63,8 @@
   var queue = Promise.resolve();  // runs one after the other, in typing order
   var runRequested = false;  // a run is queued that will take every line typed
   var ended = false;
+  var finished = null;  // the complete run on screen: {outcome, number}
+  var runsFinished = 0;
 
   function decodeBase64(text) {
     var binary = atob(text);
@@ -102,15 +108,23 @@
   // program takes it), the exit status (null when the program waits for
   // another line), after an exit the files it left, by name, and the
   // reports it wrote, each with the question and the answer it was
-  // reading when the report came (null when it came at no read).
+  // reading when the report came (null when it came at no read), the
+  // answer an error box refused last, when the program asks again for it
+  // (its box's line and the reading), the lines the program read, each
+  // without its line end, and the last reading of each question, in the
+  // order they were first asked.
   function run(args, lines) {
     var given = lines.length;
     var screen = {bytes: new Uint8Array(4096), length: 0};
     var reports = [];
+    var refusal = null;
+    var readings = [];  // the last reading of each question
+    var byQuestion = {};  // where each question's stands in readings
     var next = 0;  // the line to hand over next
     var line = null;  // the line being handed over, in pieces of a read each
     var offset = 0;
     var reading = null;  // the question being answered and its lines so far
+    var answered = null;  // the reading before the last write
     var host = {
       'environment': {},
       'kind': function() { return 0; },  // a terminal, all three
@@ -119,7 +133,13 @@
         if (line === null) {
           if (next === given) throw WAITING;
           var text = lines[next++];
-          if (reading === null) reading = {question: openLine(screen), answer: []};
+          if (reading === null) {
+            reading = {question: openLine(screen), answer: []};
+            if (!byQuestion.hasOwnProperty(reading.question)) {
+              byQuestion[reading.question] = readings.length;
+            }
+            readings[byQuestion[reading.question]] = reading;
+          }
           reading.answer.push(text.slice(0, -1));
           line = encoder.encode(text);
           offset = 0;
@@ -136,7 +156,11 @@
         if (startsWith(bytes, REPORT_MARK)) {
           reports.push({line: decoder.decode(bytes), reading: reading});
         }
+        if (reading !== null) answered = reading;
         reading = null;
+        if (startsWith(bytes, REFUSAL_MARK)) {
+          refusal = {line: decoder.decode(bytes).trim(), reading: answered};
+        }
         appendBytes(screen, bytes);
         return bytes.length;
       },
@@ -169,8 +193,11 @@
           }
         });
       }
+      var read = lines.slice(0, next).map(function(text) { return text.slice(0, -1); });
       return {screen: screen.bytes.subarray(0, screen.length), status: status, files: files,
-              reports: reports, lines: given};
+              reports: reports, lines: given, answers: read, readings: readings,
+              refused: refusal !== null && refusal.reading === answered && reading === null ?
+                  refusal : null};
     });
   }
 
@@ -188,11 +215,39 @@
         '1.8E308, or nearer to zero than about 2.2E-308 without being zero',
   };
   var START_AGAIN = ', so the run stopped; Start again begins a new run.';
+  // An answer refused by an error box, by the box's line.
+  var REFUSED_ANSWERS = {
+    '*** Error *** Atomic Number(Z) (1 < Z < 94) ***':
+        'gives no atomic number from 1 to 94 (both included)',
+    '*** Error *** B-A-B ( 0 deg.< Angle < 180 deg.)':
+        'gives no angle between 0 and 180 degrees (both excluded)',
+  };
 
-  function quote(text) {
+  // A sentence is a list of parts: texts of the page's own, and answers
+  // ({answer: text}), which are shown in quotes, cut after QUOTED_LENGTH
+  // characters, and set apart from the text around them, so that the
+  // direction of their characters (a right-to-left mark) stays theirs.
+  function quoted(text) {
     var chars = Array.from(text);
-    return '“' + (chars.length > QUOTED_LENGTH ?
-        chars.slice(0, QUOTED_LENGTH).join('') + '…' : text) + '”';
+    return {answer: chars.length > QUOTED_LENGTH ?
+        chars.slice(0, QUOTED_LENGTH).join('') + '…' : text};
+  }
+
+  function answerOf(reading) {
+    return reading.answer.map(function(text) { return text.trim(); })
+        .filter(function(text) { return text !== ''; }).join(' ');
+  }
+
+  function appendParts(element, parts) {
+    parts.forEach(function(part) {
+      if (typeof part === 'string') {
+        element.append(part);
+        return;
+      }
+      var isolated = document.createElement('bdi');
+      isolated.textContent = part.answer;
+      element.append('“', isolated, '”');
+    });
   }
 
   function explain(report) {
@@ -200,21 +255,28 @@
     var identifier = fields[1];
     var reading = report.reading;
     if (reading !== null && WRONG_ANSWERS.hasOwnProperty(identifier)) {
-      var answer = reading.answer.map(function(text) { return text.trim(); })
-          .filter(function(text) { return text !== ''; });
-      return 'Your answer ' + quote(answer.join(' ')) + ' to “' + reading.question + '” ' +
-          WRONG_ANSWERS[identifier] + START_AGAIN;
+      return ['Your answer ', quoted(answerOf(reading)), ' to “' + reading.question + '” ' +
+          WRONG_ANSWERS[identifier] + START_AGAIN];
     }
     if (report.line === '*ERR* IO-09 system file error - end of file') {
-      return 'The input ended before the program had its answer' +
-          (reading === null ? '' : ' to “' + reading.question + '”') + START_AGAIN;
+      return ['The input ended before the program had its answer' +
+          (reading === null ? '' : ' to “' + reading.question + '”') + START_AGAIN];
     }
     if (identifier === 'IO-09') {
-      return 'The program could not use its console or one of its files (' +
-          fields[2].replace(/^system file error - /, '') + ')' + START_AGAIN;
+      return ['The program could not use its console or one of its files (' +
+          fields[2].replace(/^system file error - /, '') + ')' + START_AGAIN];
     }
-    if (identifier === 'MO-02') return 'The program ran out of memory' + START_AGAIN;
-    return 'The program reported ' + quote(report.line) + START_AGAIN;
+    if (identifier === 'MO-02') return ['The program ran out of memory' + START_AGAIN];
+    return ['The program reported ', quoted(report.line), START_AGAIN];
+  }
+
+  // The sentence for an answer that an error box refused, the program
+  // asking the same question again.
+  function explainRefusal(refusal) {
+    var why = REFUSED_ANSWERS[refusal.line] || 'was refused (“' + refusal.line + '”)';
+    return ['Your answer ', quoted(answerOf(refusal.reading)), ' to “' +
+        refusal.reading.question + '” ' + why + ', so the program asks again and waits ' +
+        'for your answer.'];
   }
 
   function base64(bytes) {
@@ -232,28 +294,55 @@
   }
 
   // The state of the page, for anything that watches it: loading,
-  // waiting, complete, report or failed, and how many lines the run shown
-  // was given.
+  // waiting, complete, report or failed, how many lines the run shown
+  // was given, and whether a run is still to come.
   function setState(state, lines) {
     document.body.dataset.state = state;
     document.body.dataset.lines = String(lines);
   }
 
+  function setRunning(running) { document.body.dataset.running = running ? 'yes' : 'no'; }
+
+  // The address carries the answers of the run on screen, so that it
+  // opens that run again: separated by commas, or by line ends when an
+  // answer holds a comma.
+  function showInAddress(answers) {
+    var address = new URL(window.location.href);
+    if (answers.length === 0) {
+      address.searchParams.delete('answers');
+    } else if (answers.every(function(answer) { return answer.indexOf(',') < 0; })) {
+      address.searchParams.set('answers', answers.join(','));
+    } else {
+      address.searchParams.set('answers', answers.join('\n') + '\n');
+    }
+    if (address.href === window.location.href) return;
+    try {
+      history.replaceState(history.state, '', address.href);
+    } catch (e) {
+      // a browser that keeps the address of a file as it is
+    }
+  }
+
   // The console's lines go in blocks that the browser lays out only when
   // they come into view, so that thousands of answers in the address show
-  // at once.
+  // at once. Out of view a block is taken to be as wide as its longest
+  // line in the console's monospaced font.
   function showConsole(text) {
     var blocks = document.createDocumentFragment();
     for (var start = 0; start < text.length;) {
       var end = start;
       var lines = 0;
+      var longest = 0;
       while (lines < CONSOLE_BLOCK_LINES && end < text.length) {
         var lineEnd = text.indexOf('\n', end);
-        end = lineEnd < 0 ? text.length : lineEnd + 1;
+        var next = lineEnd < 0 ? text.length : lineEnd + 1;
+        longest = Math.max(longest, next - end);
+        end = next;
         ++lines;
       }
       var block = document.createElement('span');
       block.className = 'block';
+      block.style.containIntrinsicInlineSize = 'auto ' + longest + 'ch';
       block.style.containIntrinsicBlockSize = 'auto ' + lines * CONSOLE_LINE_HEIGHT + 'em';
       block.textContent = text.slice(start, end);
       blocks.appendChild(block);
@@ -261,6 +350,210 @@
     }
     consoleView.replaceChildren(blocks);
     consoleView.scrollTop = consoleView.scrollHeight;
+  }
+
+  // What the program's drawing says of itself: the formula (its title),
+  // the values beside the bonds and the angle, and each atom (a circle
+  // with a title: its name and coordinates) with its place on the canvas
+  // as fractions of the canvas.
+  function readDrawing(bytes) {
+    var drawing = {formula: '', values: [], atoms: []};
+    var svg = new DOMParser().parseFromString(decoder.decode(bytes), 'image/svg+xml')
+        .documentElement;
+    if (svg.namespaceURI !== SVG_NAMESPACE || svg.localName !== 'svg') return drawing;
+    var box = (svg.getAttribute('viewBox') || '').trim().split(/[\s,]+/).map(Number);
+    if (box.length !== 4 || !box.every(isFinite) || box[2] <= 0 || box[3] <= 0) {
+      box = [0, 0, Number(svg.getAttribute('width')), Number(svg.getAttribute('height'))];
+    }
+    function titleOf(element) {
+      for (var child = element.firstElementChild; child; child = child.nextElementSibling) {
+        if (child.localName === 'title') return child.textContent.trim();
+      }
+      return '';
+    }
+    drawing.formula = titleOf(svg);
+    var labels = svg.querySelector('#labels');
+    if (labels) {
+      labels.querySelectorAll('text:not([stroke])').forEach(function(text) {
+        drawing.values.push(text.textContent.trim());
+      });
+    }
+    svg.querySelectorAll('circle').forEach(function(circle) {
+      var name = titleOf(circle);
+      var x = Number(circle.getAttribute('cx'));
+      var y = Number(circle.getAttribute('cy'));
+      var r = Number(circle.getAttribute('r'));
+      if (name === '' || !isFinite(x + y + r) || !(box[2] > 0 && box[3] > 0)) return;
+      drawing.atoms.push({name: name, left: (x - r - box[0]) / box[2],
+                          top: (y - r - box[1]) / box[3], width: 2 * r / box[2],
+                          height: 2 * r / box[3]});
+    });
+    return drawing;
+  }
+
+  // The picture's text alternative: the formula and the values the run
+  // was given, each named.
+  function describe(drawing) {
+    var names = {'Å': ['A–A', 'A–B'], '°': ['B–A–B']};
+    var values = drawing.values.map(function(value) {
+      var unit = value.slice(-1);
+      var name = names.hasOwnProperty(unit) ? names[unit].shift() : undefined;
+      return name ? name + ' ' + value : value;
+    });
+    return (drawing.formula || 'The molecule') + ' as the program draws it' +
+        (values.length > 0 ? ': ' + values.join(', ') : '');
+  }
+
+  var ATOM_HINT = 'Point at an atom, or reach it with Tab, to see its coordinates.';
+
+  // Where a number of the canvas (0 to 1 across or down) stands inside
+  // the picture's 1-px edge.
+  function onCanvas(fraction) { return 'calc(1px + (100% - 2px) * ' + fraction + ')'; }
+
+  // The molecule and the files of a complete run: on screen (withIds,
+  // for the elements that stand for the run on screen) or kept.
+  function buildResult(outcome, withIds) {
+    var content = document.createDocumentFragment();
+    var svg = outcome.files[SVG_NAME];
+    if (svg) {
+      var drawing = readDrawing(svg);
+      var part = document.createElement('div');
+      part.className = 'drawing';
+      var frame = document.createElement('div');
+      frame.className = 'frame';
+      frame.setAttribute('role', 'group');
+      frame.setAttribute('aria-label', 'The picture');
+      frame.tabIndex = 0;
+      var canvas = document.createElement('div');
+      canvas.className = 'canvas';
+      var picture = document.createElement('img');
+      picture.width = 640;
+      picture.height = 480;
+      picture.alt = describe(drawing);
+      picture.src = 'data:image/svg+xml;base64,' + base64(svg);
+      canvas.appendChild(picture);
+      var info = document.createElement('p');
+      info.className = 'atom-info';
+      info.textContent = ATOM_HINT;
+      // The atom under the pointer, else the one with the focus.
+      var pointed = null;
+      var focused = null;
+      function showAtom() { info.textContent = (pointed || focused || {name: ATOM_HINT}).name; }
+      drawing.atoms.forEach(function(atom) {
+        var marker = document.createElement('span');
+        marker.className = 'atom';
+        marker.tabIndex = 0;
+        marker.setAttribute('role', 'img');
+        marker.setAttribute('aria-label', atom.name);
+        marker.style.left = onCanvas(atom.left);
+        marker.style.top = onCanvas(atom.top);
+        marker.style.width = 'calc((100% - 2px) * ' + atom.width + ')';
+        marker.style.height = 'calc((100% - 2px) * ' + atom.height + ')';
+        marker.addEventListener('mouseenter', function() { pointed = atom; showAtom(); });
+        marker.addEventListener('mouseleave', function() {
+          if (pointed === atom) pointed = null;
+          showAtom();
+        });
+        marker.addEventListener('focus', function() { focused = atom; showAtom(); });
+        marker.addEventListener('blur', function() {
+          if (focused === atom) focused = null;
+          showAtom();
+        });
+        canvas.appendChild(marker);
+      });
+      frame.appendChild(canvas);
+      var slide = document.createElement('p');
+      slide.className = 'slide';
+      slide.textContent = 'Slide the picture sideways to see all of it.';
+      part.append(frame, slide, info);
+      if (withIds) {
+        part.id = 'drawing';
+        frame.id = 'frame';
+        picture.id = 'picture';
+      }
+      content.appendChild(part);
+    }
+    var links = document.createElement('p');
+    links.className = 'downloads';
+    DOWNLOADS.forEach(function(entry) {
+      var bytes = outcome.files[entry.file];
+      if (!bytes) return;
+      var link = document.createElement('a');
+      if (withIds) link.id = entry.id;
+      link.download = entry.file;
+      link.href = 'data:application/octet-stream;base64,' + base64(bytes);
+      link.textContent = 'Download ' + entry.file;
+      links.appendChild(link);
+    });
+    if (withIds) links.id = 'downloads';
+    content.appendChild(links);
+    return content;
+  }
+
+  // The complete run on screen goes to the list of earlier runs, newest
+  // first, where it stays until the user removes it.
+  function keepFinished() {
+    if (finished === null) return;
+    var item = document.createElement('li');
+    var article = document.createElement('article');
+    var heading = document.createElement('h3');
+    heading.id = 'kept-run-' + finished.number;
+    heading.append('Run ' + finished.number + ', from the answers ');
+    lastAnswers(finished.outcome).forEach(function(entry, index) {
+      if (index > 0) heading.append(', ');
+      appendParts(heading, [quoted(entry.answer)]);
+    });
+    article.setAttribute('aria-labelledby', heading.id);
+    var remove = document.createElement('button');
+    remove.type = 'button';
+    remove.className = 'remove';
+    remove.textContent = 'Remove run ' + finished.number;
+    remove.addEventListener('click', function() {
+      var neighbour = item.nextElementSibling || item.previousElementSibling;
+      item.remove();
+      if (neighbour) {
+        neighbour.querySelector('.remove').focus();
+      } else {
+        kept.hidden = true;
+        (againButton.hidden ? answerField : againButton).focus();
+      }
+    });
+    article.append(heading, buildResult(finished.outcome, false), remove);
+    item.appendChild(article);
+    keptRuns.insertBefore(item, keptRuns.firstChild);
+    kept.hidden = false;
+    finished = null;
+  }
+
+  // The last answer to each question the run asked, in the order they
+  // were asked: the values it took, or the one it stopped at.
+  function lastAnswers(outcome) {
+    return outcome.readings.map(function(reading) {
+      return {question: reading.question, answer: answerOf(reading)};
+    });
+  }
+
+  // After a run, its answers can be changed in place and run again: one
+  // field for each question asked.
+  function showAnswers(outcome) {
+    editAnswers.textContent = '';
+    var answers = lastAnswers(outcome);
+    answers.forEach(function(entry, index) {
+      var item = document.createElement('li');
+      var label = document.createElement('label');
+      var field = document.createElement('input');
+      field.id = 'edit-' + (index + 1);
+      field.type = 'text';
+      field.autocomplete = 'off';
+      field.spellcheck = false;
+      field.setAttribute('autocapitalize', 'off');
+      field.value = entry.answer;
+      label.htmlFor = field.id;
+      label.textContent = entry.question;
+      item.append(label, field);
+      editAnswers.appendChild(item);
+    });
+    editForm.hidden = answers.length === 0;
   }
 
   function show(outcome) {
@@ -277,8 +570,11 @@
     spoken.textContent = added;
     setState(outcome.status === null ? 'waiting' : outcome.status === 0 ? 'complete' : 'report',
              outcome.lines);
+    showInAddress(outcome.answers);
+    statusLine.textContent = '';
     if (outcome.status === null) {
-      statusLine.textContent = 'The program waits for your answer.';
+      appendParts(statusLine, outcome.refused !== null ? explainRefusal(outcome.refused) :
+          ['The program waits for your answer.']);
       setWaiting(true);
       answerField.scrollIntoView({block: 'nearest'});
       return;
@@ -291,36 +587,29 @@
       var toResult = document.createElement('a');
       toResult.href = '#result';
       toResult.textContent = 'the molecule and its files';
-      statusLine.textContent = 'The run is complete: ';
-      statusLine.append(toResult, ' are ready, each file byte for byte as the program wrote it. ' +
-                        'Press Start again for a new run.');
-      downloads.textContent = '';
-      DOWNLOADS.forEach(function(entry) {
-        var bytes = outcome.files[entry.file];
-        if (!bytes) return;
-        var link = document.createElement('a');
-        link.id = entry.id;
-        link.download = entry.file;
-        link.href = 'data:application/octet-stream;base64,' + base64(bytes);
-        link.textContent = 'Download ' + entry.file;
-        downloads.appendChild(link);
-      });
-      var svg = outcome.files[SVG_NAME];
-      if (svg) {
-        picture.src = 'data:image/svg+xml;base64,' + base64(svg);
-        drawing.hidden = false;
-      }
+      statusLine.append('The run is complete: ', toResult, ' are ready, each file byte for ' +
+                        'byte as the program wrote it. Press Start again for a new run, or ' +
+                        'change an answer below and run again.');
+      result.replaceChildren(buildResult(outcome, true));
       result.hidden = false;
+      finished = {outcome: outcome, number: ++runsFinished};
     } else {
-      statusLine.textContent = outcome.reports.map(explain).join(' ') ||
-          'The run ended with a report and offers no files; Start again begins a new run.';
+      var sentences = [];
+      outcome.reports.forEach(function(report, index) {
+        if (index > 0) sentences.push(' ');
+        sentences = sentences.concat(explain(report));
+      });
+      appendParts(statusLine, sentences.length > 0 ? sentences :
+          ['The run ended with a report and offers no files; Start again begins a new run.']);
     }
+    showAnswers(outcome);
     againButton.hidden = false;
     againButton.focus();
   }
 
   function fail(error) {
     setState('failed', typed.length);
+    setRunning(false);
     setWaiting(false);
     statusLine.textContent = 'The program could not run in this browser: ' + error;
   }
@@ -330,10 +619,13 @@
   function requestRun() {
     if (runRequested) return;
     runRequested = true;
+    setRunning(true);
     queue = queue.then(function() {
       runRequested = false;
       if (ended) return;
       return run(programArguments, typed).then(show);
+    }).then(function() {
+      if (!runRequested) setRunning(false);
     }).catch(fail);
   }
 
@@ -344,13 +636,15 @@
     requestRun();
   }
 
-  function startAgain() {
+  // A new run, of the lines given (none: the user types them); the run
+  // on screen, when complete, is kept.
+  function startAgain(lines) {
+    keepFinished();
     ended = false;
-    typed = [];
+    typed = lines.map(function(text) { return text + '\n'; });
     result.hidden = true;
-    drawing.hidden = true;
-    picture.removeAttribute('src');
-    downloads.textContent = '';
+    result.textContent = '';
+    editForm.hidden = true;
     againButton.hidden = true;
     requestRun();
   }
@@ -364,11 +658,39 @@
     enter(text);
   });
 
-  // Start again throws the finished run away, so it takes only a key
-  // pressed for it: not the auto-repeat of an Enter held down on the last
-  // answer (the focus moves here as the run ends), nor a key that was
-  // already down when it took the focus, however the system flags its
-  // repeats. A click always counts.
+  // Lines pasted into the answer field are typed one by one, as at a
+  // terminal: each that ends with a line end is entered, the rest stays
+  // in the field for its Enter.
+  function typePasted(event) {
+    var text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    if (answerField.disabled || !/[\r\n]/.test(text)) return;
+    event.preventDefault();
+    var value = answerField.value;
+    var lines = (value.slice(0, answerField.selectionStart) + text +
+                 value.slice(answerField.selectionEnd)).split(/\r\n|\r|\n/);
+    answerField.value = lines.pop();
+    lines.forEach(enter);
+  }
+  answerField.addEventListener('paste', typePasted);
+
+  answerField.addEventListener('keydown', function(event) {
+    if (event.key === 'Escape' && answerField.value !== '') {
+      event.preventDefault();
+      answerField.value = '';
+    }
+  });
+
+  editForm.addEventListener('submit', function(event) {
+    event.preventDefault();
+    var fields = editAnswers.querySelectorAll('input');
+    startAgain(Array.prototype.map.call(fields, function(field) { return field.value; }));
+  });
+
+  // Start again begins a new run, so it takes only a key pressed for it:
+  // not the auto-repeat of an Enter held down on the last answer (the
+  // focus moves here as the run ends), nor a key that was already down
+  // when it took the focus, however the system flags its repeats. A click
+  // always counts. A run that completed stays on the page either way.
   // A key by where it is on the keyboard, or by its meaning where the
   // keyboard does not say (some on-screen keyboards).
   function keyOf(event) { return event.code || event.key; }
@@ -387,16 +709,18 @@
   againButton.addEventListener('keydown', function(event) {
     if (event.repeat || keysDownAtFocus.has(keyOf(event))) event.preventDefault();
   });
-  againButton.addEventListener('click', startAgain);
+  againButton.addEventListener('click', function() { startAgain([]); });
 
   // Answers in the address, each one line typed in for the user: separated
-  // by commas (?answers=6,1,1.339,1.086,117.6) or by line ends, as in a
-  // file (?answers=6%0A1%0A1.339%0A1.086%0A117.6), whose last line end
-  // ends the last answer.
+  // by line ends, as in a file (?answers=6%0A1%0A1.339%0A1.086%0A117.6),
+  // whose last line end ends the last answer, or else by commas
+  // (?answers=6,1,1.339,1.086,117.6).
   function answersFromAddress() {
     var answers = new URLSearchParams(window.location.search).get('answers');
     if (answers === null) return [];
-    return answers.replace(/(\r\n|\r|\n)$/, '').split(/\r\n|\r|\n|,/);
+    var lineEnd = /\r\n|\r|\n/;
+    if (!lineEnd.test(answers)) return answers.split(',');
+    return answers.replace(/(\r\n|\r|\n)$/, '').split(lineEnd);
   }
 
   WebAssembly.compile(decodeBase64(ZAREV_WASM)).then(function(module) {
@@ -407,7 +731,6 @@
     if (decoder.decode(help.screen).indexOf('--svg') >= 0) {
       programArguments = programArguments.concat(['--svg', SVG_NAME]);
     }
-    startAgain();
-    answersFromAddress().forEach(enter);
+    startAgain(answersFromAddress());
   }).catch(fail);
 })();

@@ -73,6 +73,7 @@ const METHODS = {
   // A key held down: a second keyDown before the keyUp is its repeat.
   keyDown: async (params) => { await page(params).keyboard.down(params.key); },
   keyUp: async (params) => { await page(params).keyboard.up(params.key); },
+  mouseMove: async (params) => { await page(params).mouse.move(params.x, params.y); },
   downloadDirectory: async () => downloads,
   screenshot: async (params) => page(params).screenshot({path: params.path, fullPage: true}),
 };

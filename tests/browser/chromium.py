@@ -116,7 +116,7 @@ class Browser:
 
 
 # Keys as the protocol sends them: the key code and the text a press types.
-KEYS = {"Enter": (13, "\r"), "Tab": (9, "\t"), "Space": (32, " ")}
+KEYS = {"Enter": (13, "\r"), "Tab": (9, "\t"), "Space": (32, " "), "Escape": (27, "")}
 
 
 class Page(DrivenPage):
@@ -170,7 +170,7 @@ class Page(DrivenPage):
             self.send("Input.insertText", text=text)
 
     def key_down(self, key, repeat=False):
-        """Presses one key (Enter, Tab or Space) and holds it down; with
+        """Presses one key (Enter, Tab, Space or Escape) and holds it down; with
         repeat, the press is the keyboard's auto-repeat of a key held."""
         code, text = KEYS[key]
         self.send("Input.dispatchKeyEvent", type="keyDown", key=" " if key == "Space" else key,
@@ -181,6 +181,10 @@ class Page(DrivenPage):
         code, _ = KEYS[key]
         self.send("Input.dispatchKeyEvent", type="keyUp", key=" " if key == "Space" else key,
                   code=key, windowsVirtualKeyCode=code, nativeVirtualKeyCode=code)
+
+    def hover(self, x, y):
+        """Moves the mouse to (x, y), in CSS pixels of the viewport."""
+        self.send("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
 
     def set_viewport(self, width, height):
         """The size of a phone's screen (or any other), in CSS pixels."""

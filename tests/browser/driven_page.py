@@ -1,7 +1,7 @@
 """What the page tests ask of a tab, whichever browser drives it
 (chromium.py over the DevTools protocol, firefox.py over WebDriver BiDi):
 each browser's Page supplies evaluate, open, type_text, key_down, key_up,
-set_viewport, download, heap_used and close; this base builds the rest on
+set_viewport, hover, download, heap_used and close; this base builds the rest on
 them."""
 
 COMMAND_TIMEOUT = 30
@@ -24,6 +24,6 @@ class DrivenPage:
             raise AssertionError("the page never showed " + condition)
 
     def press(self, key):
-        """Presses and releases one key (Enter, Tab, Space)."""
+        """Presses and releases one key (Enter, Tab, Space, Escape)."""
         self.key_down(key)
         self.key_up(key)

@@ -125,13 +125,17 @@ class Page(DrivenPage):
             self.send("type", text=text)
 
     def key_down(self, key, repeat=False):
-        """Presses one key (Enter, Tab or Space) and holds it down. The
+        """Presses one key (Enter, Tab, Space or Escape) and holds it down. The
         driver marks a press of a key already down as its auto-repeat, so
         repeat is what the keys held say, not a choice here."""
         self.send("keyDown", key=key)
 
     def key_up(self, key):
         self.send("keyUp", key=key)
+
+    def hover(self, x, y):
+        """Moves the mouse to (x, y), in CSS pixels of the viewport."""
+        self.send("mouseMove", x=x, y=y)
 
     def set_viewport(self, width, height):
         self.send("setViewport", width=width, height=height)

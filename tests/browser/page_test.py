@@ -11,8 +11,10 @@ run at a pseudo-terminal with the same answers. The cases are written once
 import base64
 import functools
 import http.server
+import json
 import os
 import random
+import re
 import select
 import shutil
 import subprocess
@@ -210,6 +212,157 @@ MEASURE_CONSOLE = """(() => {
 })()"""
 
 
+# Widths and heights of screens, in CSS pixels: phones, a tablet, laptops
+# and a desktop.
+WIDTHS = [(320, 640), (390, 844), (768, 1024), (1024, 768), (1200, 900), (1280, 800),
+          (1920, 1080)]
+
+# The part of the viewport where an element's content can be seen: the
+# viewport cut by each ancestor that clips what overflows it (its padding
+# box, without scroll bars).
+VISIBLE_BOX = """const visibleBox = (element) => {
+    const root = document.documentElement;
+    let box = {left: 0, top: 0, right: root.clientWidth, bottom: root.clientHeight};
+    for (let e = element.parentElement; e && e !== document.body && e !== root;
+         e = e.parentElement) {
+        const style = getComputedStyle(e);
+        const clips = style.overflowX !== 'visible' || style.overflowY !== 'visible'
+            || /paint|strict|content/.test(style.contain) || style.contentVisibility !== 'visible';
+        if (!clips) continue;
+        const r = e.getBoundingClientRect();
+        const left = r.left + e.clientLeft, top = r.top + e.clientTop;
+        box = {left: Math.max(box.left, left), top: Math.max(box.top, top),
+               right: Math.min(box.right, left + e.clientWidth),
+               bottom: Math.min(box.bottom, top + e.clientHeight)};
+    }
+    return box;
+};
+const inside = (r, b) => r.left >= b.left - 0.5 && r.right <= b.right + 0.5
+    && r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;"""
+
+# Each character of each console line, brought on screen as a person
+# would: the console scrolled to it, then the page. A character is seen
+# when its box then lies in the viewport and in every box that clips it.
+CHARACTERS_IN_VIEW = """(() => {
+    %s
+    const view = document.getElementById('console');
+    const hidden = [];
+    let checked = 0;
+    const walk = document.createTreeWalker(view, NodeFilter.SHOW_TEXT);
+    for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+        const text = node.data;
+        for (let i = 0; i < text.length;) {
+            const end = i + String.fromCodePoint(text.codePointAt(i)).length;
+            if (text[i] === '\\n' || text[i] === '\\r') { i = end; continue; }
+            ++checked;
+            const range = document.createRange();
+            range.setStart(node, i);
+            range.setEnd(node, end);
+            const rect = () => [...range.getClientRects()].find(r => r.width > 0);
+            let r = rect();
+            if (r) {
+                const inView = (b) => [
+                    r.left < b.left ? r.left - b.left : r.right > b.right ? r.right - b.right : 0,
+                    r.top < b.top ? r.top - b.top : r.bottom > b.bottom ? r.bottom - b.bottom : 0];
+                const box = view.getBoundingClientRect();
+                const [dx, dy] = inView({left: box.left + view.clientLeft,
+                                         top: box.top + view.clientTop,
+                                         right: box.left + view.clientLeft + view.clientWidth,
+                                         bottom: box.top + view.clientTop + view.clientHeight});
+                const whole = (d) => d > 0 ? Math.ceil(d) : Math.floor(d);
+                view.scrollLeft += whole(dx);
+                view.scrollTop += whole(dy);
+                r = rect();
+                const [px, py] = inView({left: 0, top: 0,
+                                         right: document.documentElement.clientWidth,
+                                         bottom: document.documentElement.clientHeight});
+                window.scrollBy(whole(px), whole(py));
+                r = rect();
+            }
+            if (!r || !inside(r, visibleBox(node))) {
+                const line = text.lastIndexOf('\\n', i) + 1;
+                if (hidden.length < 5) {
+                    hidden.push({line: text.slice(line, text.indexOf('\\n', i)),
+                                 column: i - line, box: r && [r.left, r.top, r.right, r.bottom],
+                                 visible: visibleBox(node)});
+                }
+            }
+            i = end;
+        }
+    }
+    return {checked: checked, hidden: hidden, pageWidth: document.documentElement.scrollWidth,
+            viewWidth: document.documentElement.clientWidth};
+})()""" % VISIBLE_BOX
+
+# The picture of the run on screen brought into view, its frame slid to
+# the start and to the end.
+PICTURE_IN_VIEW = """(() => {
+    %s
+    const frame = document.getElementById('frame');
+    const picture = document.getElementById('picture');
+    const hint = document.querySelector('#drawing .slide');
+    picture.scrollIntoView({block: 'center', inline: 'nearest'});
+    const seen = {};
+    for (const [edge, scroll] of [['left', 0], ['right', frame.scrollWidth]]) {
+        frame.scrollLeft = scroll;
+        const r = picture.getBoundingClientRect(), b = visibleBox(picture);
+        seen[edge + 'Seen'] = edge === 'left' ? r.left >= b.left - 0.5 : r.right <= b.right + 0.5;
+        seen[edge + 'Rows'] = r.top >= b.top - 0.5 && r.bottom <= b.bottom + 0.5;
+        if (edge === 'left') {
+            seen.wholeSeen = inside(r, b);
+            seen.width = r.width;
+        }
+    }
+    seen.slides = frame.scrollWidth > frame.clientWidth;
+    seen.hintShown = hint !== null && hint.getClientRects().length > 0
+        && getComputedStyle(hint).visibility === 'visible';
+    seen.pageWidth = document.documentElement.scrollWidth;
+    seen.viewWidth = document.documentElement.clientWidth;
+    return seen;
+})()""" % VISIBLE_BOX
+
+# A paste into the answer field of the text given, as the browser hands
+# it to the page: the clipboard's data in the event (Chromium takes it as
+# clipboardData, Firefox as dataType and data).
+PASTE = """(text => {
+    const field = document.getElementById('answer');
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    field.dispatchEvent(new ClipboardEvent('paste', {
+        clipboardData: data, dataType: 'text/plain', data: text, bubbles: true,
+        cancelable: true}));
+})(%s)"""
+
+# The answers the status line sets apart, and each character of its own
+# words (all but the answer given, in its quotes) that stands left of the
+# one before it on the same line.
+SET_APART = """(answer => {
+    const status = document.getElementById('status');
+    const isolated = [...status.querySelectorAll('bdi')].map(b => b.textContent);
+    const at = status.textContent.indexOf('“' + answer + '”') + 1;
+    const backwards = [];
+    const walk = document.createTreeWalker(status, NodeFilter.SHOW_TEXT);
+    let offset = 0, before = null;
+    for (let node = walk.nextNode(); node; node = walk.nextNode()) {
+        for (let i = 0; i < node.data.length; ++i) {
+            const position = offset + i;
+            if (at > 0 && position >= at && position < at + answer.length) continue;
+            const range = document.createRange();
+            range.setStart(node, i);
+            range.setEnd(node, i + 1);
+            const r = [...range.getClientRects()].find(r => r.width > 0);
+            if (!r) continue;
+            if (before && Math.abs(before.top - r.top) < 1 && r.left < before.left - 0.5) {
+                backwards.push(status.textContent.slice(Math.max(0, position - 5), position + 5));
+            }
+            before = r;
+        }
+        offset += node.data.length;
+    }
+    return {found: at > 0, isolated: isolated, backwards: backwards};
+})(%s)"""
+
+
 class PageCases:
     """The cases, for any browser: a subclass names it (start_browser)."""
 
@@ -262,18 +415,36 @@ class PageCases:
         return self.page.evaluate("document.getElementById('status').textContent")
 
     def offered(self):
-        """The download links on the page: id to (file name, bytes)."""
+        """The download links of the run on screen: id to (file name, bytes)."""
         links = self.page.evaluate(
-            "[...document.querySelectorAll('a[download]')]"
+            "[...document.querySelectorAll('#result a[download]')]"
             ".map(a => [a.id, a.getAttribute('download'), a.href])")
         return {link_id: (name, data_url_bytes(href)) for link_id, name, href in links}
 
     def picture(self):
-        """The bytes of the drawing on the page, or None."""
+        """The bytes of the drawing of the run on screen, or None."""
         src = self.page.evaluate(
-            "(p => !document.getElementById('drawing').hidden && p.getAttribute('src'))"
-            "(document.getElementById('picture'))")
+            "(p => p && !document.getElementById('result').hidden && p.getAttribute('src'))"
+            "(document.querySelector('#result #picture'))")
         return data_url_bytes(src) if src else None
+
+    def runs_on_page(self):
+        """Every complete run the page holds, the one on screen first, then
+        the earlier ones, newest first: for each, its files by name and the
+        bytes of its picture (or None)."""
+        runs = self.page.evaluate("""[
+            ...(document.getElementById('result').hidden ? [] : [document.getElementById('result')]),
+            ...document.querySelectorAll('#kept-runs > li')].map(run => [
+                [...run.querySelectorAll('a[download]')].map(
+                    a => [a.getAttribute('download'), a.href]),
+                (p => p && p.getAttribute('src'))(run.querySelector('img'))])""")
+        return [({name: data_url_bytes(href) for name, href in links},
+                 data_url_bytes(src) if src else None) for links, src in runs]
+
+    def settled(self):
+        """Waits until no run is to come."""
+        self.page.wait_for("document.body.dataset.running === 'no' && "
+                           "!['loading'].includes(document.body.dataset.state)")
 
     def focused(self):
         return self.page.evaluate("document.activeElement && document.activeElement.id")
@@ -517,13 +688,22 @@ class PageCases:
         for scheme in ("light", "dark"):
             page = self.browser.new_page(scheme)
             try:
-                for name, address, lines in [("waiting", None, 0),
-                                             ("a report", "6,1,x", 3),
-                                             ("complete", ",".join(EXAMPLE), 5)]:
+                for name, address, lines, then in [
+                        ("waiting", None, 0, None),
+                        ("a refused answer", "99", 1, None),
+                        ("a report", "6,1,x", 3, None),
+                        ("complete", ",".join(EXAMPLE), 5, None),
+                        ("run again, the run before kept", ",".join(EXAMPLE), 5,
+                         "document.getElementById('run-again').click()"),
+                        ("an atom focused", ",".join(EXAMPLE), 5,
+                         "document.querySelector('#drawing .atom').focus()")]:
                     with self.subTest(scheme=scheme, state=name):
                         page.open(self.url("file", address))
                         page.wait_for("document.body.dataset.lines === '%d' && "
                                       "document.body.dataset.state !== 'loading'" % lines)
+                        if then:
+                            page.evaluate(then)
+                            page.wait_for("document.body.dataset.running === 'no'")
                         page.evaluate(axe + "\n;true")
                         violations = page.evaluate(
                             "axe.run(document, {resultTypes: ['violations']}).then(r => "
@@ -547,6 +727,248 @@ class PageCases:
                                                 colours)
             finally:
                 page.close()
+
+    def native_run(self, answers):
+        """The files the native program writes with answers, by name, and
+        its screen."""
+        with tempfile.TemporaryDirectory() as directory:
+            screen, status = native_session(directory, answers)
+            self.assertEqual(status, 0, screen[-300:])
+            files = {}
+            for name in downloads().values():
+                with open(os.path.join(directory, name), "rb") as f:
+                    files[name] = f.read()
+            return files, screen
+
+    def check_run_shown(self, answers):
+        """The run on screen is the native program's with answers: console,
+        the four files and the picture, and the address carries answers."""
+        files, screen = self.native_run(answers)
+        self.assertEqual(self.console(), screen)
+        self.assertEqual(self.state(), "complete")
+        self.assertEqual({name: data for name, data in self.offered().values()}, files)
+        self.assertEqual(self.picture(), files.get(SVG_NAME))
+        self.assertEqual(self.answers_in_address(), answers)
+        return files
+
+    def answers_in_address(self):
+        """The answers the page's address carries, as the page reads them."""
+        value = self.page.evaluate("new URLSearchParams(location.search).get('answers')")
+        if value is None:
+            return []
+        if "\n" in value or "\r" in value:
+            return value.replace("\r\n", "\n").replace("\r", "\n").removesuffix("\n").split("\n")
+        return value.split(",")
+
+    @seeded
+    def test_every_character_and_the_whole_picture_at_every_width(self, generator):
+        for width, height in WIDTHS:
+            # Refused answers bring the error boxes; long answers, and an
+            # answer after 60 blanks, make the console's longest lines.
+            answers = [" " * generator.randrange(80) + "95", " " * 60 + "6", "1",
+                       "1.339" + "0" * generator.randrange(300), "1.086", "180",
+                       " " * generator.randrange(100) + "117.6" + "0" * generator.randrange(60)]
+            with self.subTest(width=width, answers=answers):
+                self.renew_work()
+                self.page.set_viewport(width, height)
+                self.run_page("file", "\n".join(answers), answers, [])
+                screen, status = self.check_against_native(answers)
+                self.assertEqual(status, 0)
+                seen = self.page.evaluate(CHARACTERS_IN_VIEW)
+                expected = sum(len(line.rstrip(b"\r").decode()) for line in screen.split(b"\n"))
+                self.assertEqual(seen["checked"], expected)
+                self.assertEqual(seen["hidden"], [], "characters that cannot be brought on screen")
+                self.assertLessEqual(seen["pageWidth"], seen["viewWidth"])
+                picture = self.page.evaluate(PICTURE_IN_VIEW)
+                # The labels are drawn large enough to read ...
+                self.assertGreaterEqual(picture["width"], 512, picture)
+                self.assertGreaterEqual(picture["width"] * 15 / 640, LEGIBLE_LABEL)
+                self.assertLessEqual(picture["pageWidth"], picture["viewWidth"], picture)
+                for edge in ("left", "right"):
+                    # ... each edge can be brought into view, in the frame
+                    # and in the viewport, and the whole height.
+                    self.assertTrue(picture[edge + "Seen"], (edge, picture))
+                    self.assertTrue(picture[edge + "Rows"], (edge, picture))
+                if width >= 1024:
+                    # The whole picture at once, nothing to slide.
+                    self.assertFalse(picture["slides"], picture)
+                    self.assertTrue(picture["wholeSeen"], picture)
+                if picture["slides"]:
+                    self.assertTrue(picture["hintShown"], picture)
+
+    def test_enter_twice_on_the_last_answer_keeps_the_run(self):
+        files, _ = self.native_run(EXAMPLE)
+        for interval in (0.08, 0.2, 0.4):
+            with self.subTest(interval=interval):
+                *in_address, last = EXAMPLE
+                self.run_page("file", ",".join(in_address), in_address, [])
+                self.page.type_text(last)
+                # The interval between the two presses is what is tested.
+                first = time.monotonic()
+                self.page.press("Enter")
+                time.sleep(max(0, first + interval - time.monotonic()))
+                self.page.press("Enter")
+                self.settled()
+                runs = self.runs_on_page()
+                self.assertEqual(len(runs), 1, [sorted(r[0]) for r in runs])
+                self.assertEqual(runs[0], (files, files.get(SVG_NAME)))
+                if self.state() == "waiting":
+                    # The second press began a new run: the finished one
+                    # stays, listed below.
+                    self.assertEqual(self.page.evaluate("document.body.dataset.lines"), "0")
+                    self.assertEqual(self.console(), harness.BANNER + harness.P1)
+                    self.assertEqual(self.page.evaluate(
+                        "document.querySelectorAll('#kept-runs > li').length"), 1)
+                # It stays until the user removes it.
+                if self.state() == "complete":
+                    self.page.evaluate("document.getElementById('again').click()")
+                    self.settled()
+                self.assertEqual(len(self.runs_on_page()), 1)
+                self.page.evaluate("document.querySelector('#kept-runs .remove').click()")
+                self.assertEqual(self.runs_on_page(), [])
+
+    @seeded
+    def test_change_one_answer_and_run_again(self, generator):
+        choices = [["1", "5", "7", "14", "94", " 8 "],
+                   ["1", "9", "17", "35"],
+                   ["1.2", "1.54", "0.74", "2.5E0"],
+                   ["0.96", "1.1", "1.4D0"],
+                   ["104.5", "120", "90", "0.5", "179.5"]]
+        original, _ = self.native_run(EXAMPLE)
+        for case in range(3):
+            index = generator.randrange(len(EXAMPLE))
+            edited = list(EXAMPLE)
+            edited[index] = generator.choice(choices[index])
+            with self.subTest(edited=edited):
+                self.run_page("http", ",".join(EXAMPLE), EXAMPLE, [])
+                self.assertEqual(self.answers_in_address(), EXAMPLE)
+                field = "edit-%d" % (index + 1)
+                self.assertEqual(self.page.evaluate(
+                    "[...document.querySelectorAll('#edit input')].map(f => f.value)"), EXAMPLE)
+                self.page.evaluate("(f => { f.focus(); f.select(); })(document.getElementById(%s))"
+                                   % json.dumps(field))
+                self.page.type_text(edited[index])
+                self.page.press("Enter")
+                self.settled()
+                self.assertEqual(self.page.evaluate(
+                    "document.querySelectorAll('#kept-runs > li').length"), 1)
+                files = self.check_run_shown(edited)
+                # The run before stays below it, whole.
+                self.assertEqual(self.runs_on_page(),
+                                 [(files, files.get(SVG_NAME)),
+                                  (original, original.get(SVG_NAME))])
+                # The address opens the run on screen again.
+                address = self.page.evaluate("location.href")
+                self.page.open(address)
+                self.wait_until_shown(len(edited), states=("complete",))
+                self.check_run_shown(edited)
+
+    def test_a_paste_of_several_lines_gives_one_answer_a_line(self):
+        cases = [
+            # name, what is done: text pasted, typed, or Enter pressed
+            ("all five at once", [("paste", "6\n1\n1.339\n1.086\n117.6\n")]),
+            ("CR LF and CR line ends, the last line kept in the field for its Enter",
+             [("paste", "6\r\n1\r\n1.3"), ("type", "39"), ("enter", None),
+              ("paste", "1.086\r117.6\r\n")]),
+            ("pasted after what was typed", [("type", "6"), ("paste", "\n1\n"), ("type", "1.339"),
+                                             ("paste", "\n1.086\n117.6\n")]),
+        ]
+        for name, actions in cases:
+            with self.subTest(name):
+                self.page.open(self.url("file"))
+                self.wait_until_shown(0)
+                for action, text in actions:
+                    if action == "type":
+                        self.page.type_text(text)
+                    elif action == "enter":
+                        self.page.press("Enter")
+                    else:
+                        self.page.evaluate(PASTE % json.dumps(text))
+                    self.settled()
+                self.assertEqual(self.page.evaluate("document.body.dataset.lines"),
+                                 str(len(EXAMPLE)))
+                self.check_run_shown(EXAMPLE)
+
+    def test_each_atom_and_the_text_alternative(self):
+        if not native_draws():
+            self.skipTest("the program has no --svg option")
+        files, _ = self.native_run(EXAMPLE)
+        self.run_page("file", ",".join(EXAMPLE), EXAMPLE, [])
+        alternative = self.page.evaluate("document.getElementById('picture').alt")
+        formula = re.search(rb"<title>([^<]*)</title>", files[SVG_NAME]).group(1).decode()
+        self.assertTrue(alternative.startswith(formula), alternative)
+        for value in ("1.339 Å", "1.086 Å", "117.6°"):
+            self.assertIn(value, alternative)
+        # The drawing's atoms, each with its title: its name and coordinates.
+        titles = [t.decode() for t in re.findall(
+            rb"<circle [^>]*><title>([^<]*)</title></circle>", files[SVG_NAME])]
+        self.assertEqual(len(titles), 6)
+        info = "document.querySelector('#drawing .atom-info').textContent"
+        atoms = "document.querySelectorAll('#drawing .atom')"
+        self.assertEqual(self.page.evaluate(
+            "[...%s].map(a => a.getAttribute('aria-label'))" % atoms), titles)
+        for number, title in enumerate(titles):
+            # Reached with Tab from the one before (the picture's frame for
+            # the first), the pointer away from the picture ...
+            self.page.hover(0, 0)
+            before = ("document.getElementById('frame')" if number == 0 else
+                      "%s[%d]" % (atoms, number - 1))
+            self.page.evaluate("%s.focus()" % before)
+            self.page.press("Tab")
+            self.assertEqual(self.page.evaluate(
+                "document.activeElement === %s[%d]" % (atoms, number)), True)
+            self.assertEqual(self.page.evaluate(info), title)
+            self.page.evaluate("document.activeElement.blur()")
+            # ... and pointed at: the middle of its circle on the picture.
+            x, y = self.page.evaluate("""(a => { a.scrollIntoView({block: 'center'});
+                const r = a.getBoundingClientRect();
+                return [r.left + r.width / 2, r.top + r.height / 2]; })(%s[%d])""" % (atoms, number))
+            self.page.hover(x, y)
+            self.page.wait_for("%s === %s" % (info, json.dumps(title)))
+
+    def test_refusals_in_plain_words_and_answers_set_apart(self):
+        prompt = {1: "Input Atomic Number(Z) (1 < Z < 94) of Central Atom A, Z = ?",
+                  2: "Input Atomic Number(Z) (1 < Z < 94) of Terminal Atom B, Z = ?",
+                  5: "Input Angle(degree)( 0 deg.< Angle < 180 deg.), B-A-B = ?"}
+        cases = [
+            # answers, the state after them, the question, the answer quoted, why
+            (["99"], "waiting", prompt[1], "99", "gives no atomic number from 1 to 94"),
+            (["6", ","], "waiting", prompt[2], ",", "gives no atomic number from 1 to 94"),
+            (["6", "1", "1", "1", "180"], "waiting", prompt[5], "180",
+             "gives no angle between 0 and 180 degrees"),
+            # A right-to-left override in the answer turns the answer only.
+            (["99 \u202e"], "waiting", prompt[1], "99 \u202e", "gives no atomic number"),
+            (["6", "\u202e1x"], "report", prompt[2], "\u202e1x", "is not written as a number"),
+        ]
+        for answers, state, question, quoted, why in cases:
+            with self.subTest(answers=answers):
+                self.renew_work()
+                self.run_page("file", None, [], answers)
+                self.check_against_native(answers)
+                self.assertEqual(self.state(), state)
+                sentence = self.status()
+                self.assertIn("Your answer “%s” to “%s” %s" % (quoted, question, why), sentence)
+                self.assertNotIn("*", sentence.replace(quoted, ""))
+                seen = self.page.evaluate(SET_APART % json.dumps(quoted))
+                self.assertTrue(seen["found"])
+                # The page's own words read left to right, whatever the
+                # answer holds ...
+                self.assertEqual(seen["backwards"], [], sentence)
+                # ... the answer set apart from them.
+                self.assertEqual(seen["isolated"], [quoted])
+
+    def test_escape_clears_the_answer(self):
+        self.page.open(self.url("file"))
+        self.wait_until_shown(0)
+        self.page.type_text("1.3x9")
+        self.page.press("Escape")
+        self.assertEqual(self.page.evaluate("document.getElementById('answer').value"), "")
+        self.assertEqual(self.focused(), "answer")
+        for answer in EXAMPLE:
+            self.page.type_text(answer)
+            self.page.press("Enter")
+        self.wait_until_shown(len(EXAMPLE), states=("complete",))
+        self.check_against_native(EXAMPLE)
 
     def test_memory_in_proportion_to_the_answers(self):
         self.skipTest("this browser's driver has no measure of a page's script heap")
