@@ -352,12 +352,13 @@
     consoleView.scrollTop = consoleView.scrollHeight;
   }
 
-  // What the program's drawing says of itself: the formula (its title),
-  // the values beside the bonds and the angle, and each atom (a circle
-  // with a title: its name and coordinates) with its place on the canvas
-  // as fractions of the canvas.
+  // What the program's drawing says of itself: its title (the formula and
+  // the typed values) and description (the elements, the bonds, the
+  // geometry of the notes), and each atom (a group marked data-atom, with
+  // a title: its name and coordinates, around its circle) with its place
+  // on the canvas as fractions of the canvas.
   function readDrawing(bytes) {
-    var drawing = {formula: '', values: [], atoms: []};
+    var drawing = {title: '', description: '', atoms: []};
     var svg = new DOMParser().parseFromString(decoder.decode(bytes), 'image/svg+xml')
         .documentElement;
     if (svg.namespaceURI !== SVG_NAMESPACE || svg.localName !== 'svg') return drawing;
@@ -365,25 +366,22 @@
     if (box.length !== 4 || !box.every(isFinite) || box[2] <= 0 || box[3] <= 0) {
       box = [0, 0, Number(svg.getAttribute('width')), Number(svg.getAttribute('height'))];
     }
-    function titleOf(element) {
+    function childText(element, name) {
       for (var child = element.firstElementChild; child; child = child.nextElementSibling) {
-        if (child.localName === 'title') return child.textContent.trim();
+        if (child.localName === name) return child.textContent.trim();
       }
       return '';
     }
-    drawing.formula = titleOf(svg);
-    var labels = svg.querySelector('#labels');
-    if (labels) {
-      labels.querySelectorAll('text:not([stroke])').forEach(function(text) {
-        drawing.values.push(text.textContent.trim());
-      });
-    }
-    svg.querySelectorAll('circle').forEach(function(circle) {
-      var name = titleOf(circle);
+    drawing.title = childText(svg, 'title');
+    drawing.description = childText(svg, 'desc');
+    svg.querySelectorAll('[data-atom]').forEach(function(atom) {
+      var name = childText(atom, 'title');
+      var circle = atom.querySelector('circle');
+      if (name === '' || !circle) return;
       var x = Number(circle.getAttribute('cx'));
       var y = Number(circle.getAttribute('cy'));
       var r = Number(circle.getAttribute('r'));
-      if (name === '' || !isFinite(x + y + r) || !(box[2] > 0 && box[3] > 0)) return;
+      if (!isFinite(x + y + r) || !(box[2] > 0 && box[3] > 0)) return;
       drawing.atoms.push({name: name, left: (x - r - box[0]) / box[2],
                           top: (y - r - box[1]) / box[3], width: 2 * r / box[2],
                           height: 2 * r / box[3]});
@@ -391,17 +389,11 @@
     return drawing;
   }
 
-  // The picture's text alternative: the formula and the values the run
-  // was given, each named.
+  // The picture's text alternative: the drawing's own title and
+  // description.
   function describe(drawing) {
-    var names = {'Å': ['A–A', 'A–B'], '°': ['B–A–B']};
-    var values = drawing.values.map(function(value) {
-      var unit = value.slice(-1);
-      var name = names.hasOwnProperty(unit) ? names[unit].shift() : undefined;
-      return name ? name + ' ' + value : value;
-    });
-    return (drawing.formula || 'The molecule') + ' as the program draws it' +
-        (values.length > 0 ? ': ' + values.join(', ') : '');
+    var text = drawing.title || 'The molecule as the program draws it';
+    return drawing.description ? text + '. ' + drawing.description : text;
   }
 
   var ATOM_HINT = 'Point at an atom, or reach it with Tab, to see its coordinates.';

@@ -895,13 +895,16 @@ class PageCases:
         files, _ = self.native_run(EXAMPLE)
         self.run_page("file", ",".join(EXAMPLE), EXAMPLE, [])
         alternative = self.page.evaluate("document.getElementById('picture').alt")
-        formula = re.search(rb"<title>([^<]*)</title>", files[SVG_NAME]).group(1).decode()
-        self.assertTrue(alternative.startswith(formula), alternative)
-        for value in ("1.339 Å", "1.086 Å", "117.6°"):
+        # The drawing's own title and description: the formula, the typed
+        # values, the elements and the geometry.
+        title = re.search(rb"<title>([^<]*)</title>", files[SVG_NAME]).group(1).decode()
+        description = re.search(rb"<desc>([^<]*)</desc>", files[SVG_NAME]).group(1).decode()
+        self.assertEqual(alternative, title + ". " + description)
+        for value in ("C2H4", "1.339 Å", "1.086 Å", "117.6°"):
             self.assertIn(value, alternative)
         # The drawing's atoms, each with its title: its name and coordinates.
         titles = [t.decode() for t in re.findall(
-            rb"<circle [^>]*><title>([^<]*)</title></circle>", files[SVG_NAME])]
+            rb'<g data-atom="[^"]*"><title>([^<]*)</title><circle ', files[SVG_NAME])]
         self.assertEqual(len(titles), 6)
         info = "document.querySelector('#drawing .atom-info').textContent"
         atoms = "document.querySelectorAll('#drawing .atom')"
