@@ -95,6 +95,10 @@ class ProjectFiles(unittest.TestCase):
         # Newest first: every later section names an older version.
         versions = [tuple(map(int, s.split()[0].split("."))) for s in sections]
         self.assertEqual(versions, sorted(set(versions), reverse=True))
+        # Each release on a later day than the one before it: a Debian
+        # changelog entry must not share its predecessor's date.
+        days = [s.split()[-1] for s in sections]
+        self.assertEqual(days, sorted(set(days), reverse=True))
 
 
 class NotUnderstood(harness.Workspace):
