@@ -284,10 +284,12 @@ RecordList terminalRecords(TerminalInput& input) {
     if (piece.empty()) return records;
     // A record is the line up to its LF, RECORD_CHARACTERS bytes of it, or
     // what came before the end of the input, however many pieces it took.
+    // The terminal is in line mode: a piece that ends with a CR (Ctrl-D
+    // typed after it) ends the line there.
     std::string bytes = piece;
     bool endOfInput = false;
     while (bytes.find_first_of(std::string{LF, CTRL_Z}) == std::string::npos &&
-           bytes.size() < RECORD_CHARACTERS) {
+           bytes.size() < RECORD_CHARACTERS && bytes.back() != CR) {
       std::string more = input.read(RECORD_CHARACTERS - bytes.size());
       if (more.empty()) {
         endOfInput = true;
