@@ -470,6 +470,15 @@ class PageCases:
         with open(os.path.join(self.work.name, name), "rb") as f:
             return f.read()
 
+    def type_example_to_its_end(self):
+        """Types the example's answers, each with Enter, into the page that
+        waits for the first: the run completes as the native program's."""
+        for answer in EXAMPLE:
+            self.page.type_text(answer)
+            self.page.press("Enter")
+        self.wait_until_shown(len(EXAMPLE), states=("complete",))
+        self.check_against_native(EXAMPLE)
+
     def check_against_native(self, answers):
         """Compares the page as it now stands with the native program given
         the same answers."""
@@ -529,11 +538,7 @@ class PageCases:
         self.wait_until_shown(0, states=("waiting",))
         self.assertEqual(self.console(), harness.BANNER + harness.P1)
         self.assertEqual(self.focused(), "answer")
-        for answer in EXAMPLE:
-            self.page.type_text(answer)
-            self.page.press("Enter")
-        self.wait_until_shown(len(EXAMPLE), states=("complete",))
-        self.check_against_native(EXAMPLE)
+        self.type_example_to_its_end()
 
     def test_enter_held_on_the_last_answer_keeps_the_results(self):
         # The focus moves to Start again when the run ends, while the Enter
@@ -967,11 +972,7 @@ class PageCases:
         self.page.press("Escape")
         self.assertEqual(self.page.evaluate("document.getElementById('answer').value"), "")
         self.assertEqual(self.focused(), "answer")
-        for answer in EXAMPLE:
-            self.page.type_text(answer)
-            self.page.press("Enter")
-        self.wait_until_shown(len(EXAMPLE), states=("complete",))
-        self.check_against_native(EXAMPLE)
+        self.type_example_to_its_end()
 
     def test_memory_in_proportion_to_the_answers(self):
         self.skipTest("this browser's driver has no measure of a page's script heap")
